@@ -1,8 +1,9 @@
 // Judgement cues on a real sound server: from the key (the cue handed to the device) to the
-// cue's first sample at the server, and any gap inside a cue, for a given device buffer.
+// cue's first sample at the server, and any gap inside a cue, for a given way out.
 //
-//   cues_on_server play FRAMES KEYS INTERVAL-MS SOUNDS-DIR TIMES-OUT RECORDING
-//       plays KEYS judgement cues through a device of FRAMES frames, one every INTERVAL-MS,
+//   cues_on_server play OUTPUT KEYS INTERVAL-MS SOUNDS-DIR TIMES-OUT RECORDING
+//       plays KEYS judgement cues, one every INTERVAL-MS, through OUTPUT: "pulse" for the game's
+//       own PulseAudio output, or a number of frames for an SDL device of that buffer,
 //       writing the wall-clock time of each hand-off to TIMES-OUT; meanwhile notes every
 //       millisecond how long RECORDING (the sink's output, being written) has grown, in
 //       TIMES-OUT.arrivals
@@ -11,6 +12,7 @@
 //       row of figures. A sample counts as at the server once the recording holds it: the server
 //       hands a cycle's output to the recorder when it has mixed it, so that is a bound from above
 //       that a recorder woken late only makes larger.
+#include "platform/PulseAudioDevice.h"
 #include "platform/SdlAudioDevice.h"
 #include "platform/SdlSoundOutput.h"
 
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,15 +97,24 @@ private:
     std::thread thread_;
 };
 
-int play(int frames, int keys, int intervalMs, const QString &dir, const char *timesOut, const char *recording)
+std::unique_ptr<vx::AudioDevice> openOutput(const std::string &output)
+{
+    if (output == "pulse")
+        return std::make_unique<vx::PulseAudioDevice>(std::chrono::seconds(3));
+    return std::make_unique<vx::SdlAudioDevice>(std::atoi(output.c_str()));
+}
+
+int play(const std::string &output, int keys, int intervalMs, const QString &dir, const char *timesOut,
+         const char *recording)
 {
     const ArrivalLog arrivals(recording, std::string(timesOut) + ".arrivals");
-    vx::SdlAudioDevice device(frames);
+    const std::unique_ptr<vx::AudioDevice> out = openOutput(output);
+    vx::AudioDevice &device = *out;
     if (!device.ready()) {
         std::fprintf(stderr, "cues_on_server: no device\n");
         return 1;
     }
-    std::vector<vx::SdlAudioDevice::Samples> cues;
+    std::vector<vx::AudioDevice::Samples> cues;
     for (const char *name : kCues)
         cues.push_back(std::make_shared<const std::vector<std::int16_t>>(
             vx::SdlSoundOutput::decode(QDir(dir).filePath(QString::fromLatin1(name)), device.sampleRate(), device.channels())));
@@ -268,6 +280,10 @@ int judge(const char *recPath, const char *timesPath, const QString &dir)
         // The next cue cuts this one off somewhere after the next key; up to then it must sound whole.
         const std::size_t limit = next > start ? next - start : 0;
         const double gap = gapMs(rec, start, cue, limit);
+        if (std::getenv("VX_BENCH_VERBOSE"))
+            std::fprintf(stderr, "cue %zu (%s): at %.4f s, %.1f ms after the key, gap %.1f ms, limit %.1f ms\n", k,
+                         kCues[keys[k].second], double(start) / kRate, fig.latencyMs.back(), gap,
+                         double(limit) * 1000.0 / kRate);
         if (gap > 0) {
             ++fig.withGap;
             fig.worstGapMs = std::max(fig.worstGapMs, gap);
@@ -288,10 +304,10 @@ int main(int argc, char **argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "play" && argc == 8)
-        return play(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), QString::fromLocal8Bit(argv[5]), argv[6], argv[7]);
+        return play(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), QString::fromLocal8Bit(argv[5]), argv[6], argv[7]);
     if (mode == "judge" && argc == 5)
         return judge(argv[2], argv[3], QString::fromLocal8Bit(argv[4]));
-    std::fprintf(stderr, "usage: cues_on_server play FRAMES KEYS INTERVAL-MS SOUNDS-DIR TIMES-OUT RECORDING\n"
+    std::fprintf(stderr, "usage: cues_on_server play pulse|FRAMES KEYS INTERVAL-MS SOUNDS-DIR TIMES-OUT RECORDING\n"
                          "       cues_on_server judge RECORDING TIMES SOUNDS-DIR\n");
     return 2;
 }

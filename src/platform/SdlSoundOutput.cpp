@@ -1,5 +1,6 @@
 #include "platform/SdlSoundOutput.h"
 
+#include "platform/PulseAudioDevice.h"
 #include "platform/SdlAudioDevice.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -29,6 +32,8 @@ namespace {
 // graph cycle and pads a short one with silence, so its buffer must not be smaller than the
 // cycle, which Debian's PipeWire holds at 1024 frames or more in a virtual machine.
 constexpr SdlAudioDevice::BufferFrames kBufferFrames{1024, 768};
+// Start-up waits this long for a sound server; a hung one then finds the game silent, not frozen.
+constexpr std::chrono::milliseconds kFirstOpenWait{3000};
 
 // Anything bigger is not a cue; refusing it keeps a stray file from eating memory.
 constexpr std::size_t kMaxCueBytes = 32u << 20;
@@ -147,13 +152,32 @@ std::shared_ptr<Cue> decodeWav(const QString &path, int rate, int channels)
     return cue;
 }
 
+// PulseAudio, or PipeWire through its PulseAudio server, is spoken to directly: through SDL a cue
+// waits behind a device buffer and is fed by a thread that a late wake-up breaks up. SDL serves
+// a driver the user names (the tests name dummy and disk), and machines without such a server.
+std::unique_ptr<AudioDevice> openDevice()
+{
+    const char *chosen = std::getenv("SDL_AUDIODRIVER");
+    if (chosen && *chosen)
+        return std::make_unique<SdlAudioDevice>(kBufferFrames);
+    auto pulse = std::make_unique<PulseAudioDevice>(kFirstOpenWait);
+    // A server that is there but slow to answer is still the one to play through.
+    if (pulse->isReachable())
+        return pulse;
+    auto sdl = std::make_unique<SdlAudioDevice>(kBufferFrames);
+    if (sdl->isOpen())
+        return sdl;
+    // Nothing yet: on a desktop, the server to wait for is PulseAudio's or PipeWire's.
+    return pulse;
+}
+
 } // namespace
 
 struct SdlSoundOutput::Impl {
     explicit Impl(QStringList searchDirs)
         : dirs(std::move(searchDirs))
         , alsa(quietenAlsa())
-        , device(std::make_unique<SdlAudioDevice>(kBufferFrames))
+        , device(openDevice())
     {
         // A cut-off file is refused rather than played in part.
         SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
@@ -168,7 +192,7 @@ struct SdlSoundOutput::Impl {
 
     QStringList dirs;
     void *alsa = nullptr;
-    std::unique_ptr<SdlAudioDevice> device;
+    std::unique_ptr<AudioDevice> device;
     int rate = 0;
     int channels = 0;
 
@@ -344,7 +368,7 @@ std::vector<std::int16_t> SdlSoundOutput::decode(const QString &path, int rate, 
     return cue ? std::move(cue->samples) : std::vector<std::int16_t>();
 }
 
-const SdlAudioDevice &SdlSoundOutput::device() const
+const AudioDevice &SdlSoundOutput::device() const
 {
     return *d->device;
 }

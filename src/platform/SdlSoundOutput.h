@@ -11,9 +11,10 @@
 
 namespace vx {
 
-class SdlAudioDevice;
+class AudioDevice;
 
-// Wave cues through one SDL audio device, reopened when it is lost.
+// Wave cues, decoded with SDL, through one audio device (the sound server's own, or SDL's),
+// reopened when it is lost.
 // Without a working device every play() is simply false and nothing is printed.
 // Not thread-safe: play() is called from one thread.
 class SdlSoundOutput final : public SoundOutput {
@@ -38,7 +39,7 @@ public:
     int channels() const;
     // Sample frames of cue audio handed to the device since it opened (silence not counted).
     std::uint64_t cueFramesMixed() const;
-    const SdlAudioDevice &device() const;
+    const AudioDevice &device() const;
     // A wave file as play() would hand it to a device of that format; empty when it can't be played.
     static std::vector<std::int16_t> decode(const QString &path, int rate, int channels);
 

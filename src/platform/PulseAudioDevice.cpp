@@ -1,0 +1,450 @@
+#include "platform/PulseAudioDevice.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/proplist.h>
+#include <pulse/rtclock.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace vx {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr std::size_t kFrameBytes = kChannels * sizeof(std::int16_t);
+// The server's target fill while a cue plays. Small, so the server asks the sink for little
+// latency; a cue's start does not depend on it, as the server takes back what it mixed ahead.
+constexpr int kTargetFrames = 441;
+// A loop is written this far ahead at its start, and topped up as the server asks.
+constexpr std::size_t kLoopAheadFrames = 2 * kRate;
+constexpr std::size_t kTopUpFrames = kRate / 4;
+// The silence after a cue reaches this far past what was left of the cue before: the left part is
+// reckoned by the clock, and this is more than the clock and the server can drift apart.
+constexpr std::size_t kCoverFrames = kRate / 10;
+// A stream that starts from dry has the server take back what it mixed ahead of the speaker
+// and mix it again, and PulseAudio can lose a millisecond or two of what comes first: so a cue
+// that starts from dry comes after this much silence (the server's target fill), not at once.
+constexpr std::size_t kLeadFrames = kTargetFrames;
+// Corked this long after the silence should have run out, so the stream has surely run dry.
+constexpr pa_usec_t kRestMarginUs = 50'000;
+// A cue waits this long for the reconnection it started: enough for a server that is there.
+constexpr milliseconds kReopenWait{250};
+
+enum class LinkState { Connecting, Open, Failed };
+
+template <typename T>
+void unrefOperation(T *operation)
+{
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+} // namespace
+
+// What libpulse's thread and the calling thread share. Every pa_* call on the context or the
+// stream is made with the main loop locked; the callbacks run on its thread with it locked.
+struct PulseAudioDevice::Link {
+    pa_threaded_mainloop *loop = nullptr;
+    pa_context *context = nullptr;
+    pa_stream *stream = nullptr;
+    pa_time_event *restTimer = nullptr;
+
+    std::atomic<LinkState> state{LinkState::Failed};
+    std::atomic<bool> resting{false};
+    std::atomic<std::uint64_t> framesWritten{0};
+    std::atomic<std::uint64_t> drainsAsked{0};
+    std::atomic<std::uint64_t> drainsDone{0};
+
+    // Under the main loop's lock.
+    Samples current;
+    std::size_t fed = 0; // samples of current written so far
+    bool loop_ = false;
+    Clock::time_point queuedUntil{}; // when what the stream holds runs out, by the clock
+    const std::vector<std::int16_t> silence = std::vector<std::int16_t>(std::size_t(kRate / 4) * kChannels);
+
+    // Wakes a caller waiting for the link or a drain.
+    mutable std::mutex waitLock;
+    mutable std::condition_variable changed;
+
+    Link()
+    {
+        loop = pa_threaded_mainloop_new();
+        if (loop && pa_threaded_mainloop_start(loop) < 0) {
+            pa_threaded_mainloop_free(loop);
+            loop = nullptr;
+        }
+    }
+
+    ~Link()
+    {
+        if (!loop)
+            return;
+        pa_threaded_mainloop_lock(loop);
+        dropLocked();
+        pa_threaded_mainloop_unlock(loop);
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+    }
+
+    Link(const Link &) = delete;
+    Link &operator=(const Link &) = delete;
+
+    void notify()
+    {
+        // Taken and let go, so a waiter between its check and its sleep cannot miss this.
+        waitLock.lock();
+        waitLock.unlock();
+        changed.notify_all();
+    }
+
+    void setState(LinkState s)
+    {
+        state.store(s);
+        notify();
+    }
+
+    // Main loop locked: lets go of the server.
+    void dropLocked()
+    {
+        if (restTimer)
+            pa_threaded_mainloop_get_api(loop)->time_free(restTimer);
+        restTimer = nullptr;
+        if (stream) {
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_set_write_callback(stream, nullptr, nullptr);
+            pa_stream_disconnect(stream);
+            pa_stream_unref(stream);
+            stream = nullptr;
+        }
+        if (context) {
+            pa_context_set_state_callback(context, nullptr, nullptr);
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+            context = nullptr;
+        }
+        current.reset();
+        fed = 0;
+        queuedUntil = {};
+        resting.store(false);
+        state.store(LinkState::Failed);
+    }
+
+    // Main loop locked: drops any old link and asks the server for a new one.
+    void connectLocked()
+    {
+        dropLocked();
+        state.store(LinkState::Connecting);
+        pa_proplist *props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "VX-Clackon!");
+        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "game");
+        context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "VX-Clackon!", props);
+        pa_proplist_free(props);
+        if (!context) {
+            setState(LinkState::Failed);
+            return;
+        }
+        pa_context_set_state_callback(context, &Link::onContextState, this);
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+            setState(LinkState::Failed);
+    }
+
+    static void onContextState(pa_context *c, void *self)
+    {
+        auto *link = static_cast<Link *>(self);
+        switch (pa_context_get_state(c)) {
+        case PA_CONTEXT_READY:
+            link->openStream();
+            break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            link->setState(LinkState::Failed);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void openStream()
+    {
+        const pa_sample_spec spec{PA_SAMPLE_S16NE, kRate, kChannels};
+        pa_proplist *props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "game");
+        stream = pa_stream_new_with_proplist(context, "Cues", &spec, nullptr, props);
+        pa_proplist_free(props);
+        if (!stream) {
+            setState(LinkState::Failed);
+            return;
+        }
+        pa_stream_set_state_callback(stream, &Link::onStreamState, this);
+        pa_stream_set_write_callback(stream, &Link::onWrite, this);
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.tlength = std::uint32_t(kTargetFrames * kFrameBytes);
+        // Play as soon as a cue is there, however short; stop (and let the sink rest) when it ends.
+        attr.prebuf = std::uint32_t(kFrameBytes);
+        attr.minreq = std::uint32_t(-1);
+        attr.fragsize = std::uint32_t(-1);
+        if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
+            setState(LinkState::Failed);
+    }
+
+    static void onStreamState(pa_stream *s, void *self)
+    {
+        auto *link = static_cast<Link *>(self);
+        switch (pa_stream_get_state(s)) {
+        case PA_STREAM_READY:
+            link->setState(LinkState::Open);
+            break;
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED:
+            link->setState(LinkState::Failed);
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void onWrite(pa_stream *, size_t, void *self)
+    {
+        // Only a long cue or a loop has anything left; the rest of the time this does nothing.
+        static_cast<Link *>(self)->feed(kTopUpFrames, PA_SEEK_RELATIVE);
+    }
+
+    static void onDrained(pa_stream *, int, void *self)
+    {
+        auto *link = static_cast<Link *>(self);
+        link->drainsDone.fetch_add(1);
+        link->notify();
+    }
+
+    static void onRestDue(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+    {
+        auto *link = static_cast<Link *>(self);
+        if (!link->stream || link->loop_ || link->resting.load())
+            return;
+        unrefOperation(pa_stream_cork(link->stream, 1, nullptr, nullptr));
+        link->resting.store(true);
+    }
+
+    // Main loop locked: writes `frames` of silence.
+    void writeSilence(std::size_t frames, pa_seek_mode_t seek = PA_SEEK_RELATIVE)
+    {
+        while (frames > 0) {
+            const std::size_t n = std::min(frames, silence.size() / kChannels);
+            if (pa_stream_write(stream, silence.data(), n * kFrameBytes, nullptr, 0, seek) < 0)
+                return;
+            seek = PA_SEEK_RELATIVE;
+            frames -= n;
+        }
+    }
+
+    // Main loop locked: writes up to `frames` more of the current cue, the first piece at `seek`.
+    void feed(std::size_t frames, pa_seek_mode_t seek)
+    {
+        if (!stream || !current)
+            return;
+        const std::size_t size = current->size() - current->size() % kChannels;
+        std::size_t left = frames * kChannels;
+        while (left > 0 && size > 0) {
+            if (fed >= size) {
+                if (!loop_)
+                    break;
+                fed = 0;
+            }
+            const std::size_t n = std::min(size - fed, left);
+            if (pa_stream_write(stream, current->data() + fed, n * sizeof(std::int16_t), nullptr, 0, seek) < 0)
+                break;
+            seek = PA_SEEK_RELATIVE;
+            fed += n;
+            left -= n;
+            framesWritten.fetch_add(n / kChannels);
+        }
+    }
+
+    // Main loop locked. The cue is written where the server reads next, over what is queued
+    // there, and followed by silence that also covers whatever of the cue before is left. So the
+    // stream never runs dry while cues come: a stream that ran dry has the server take back and
+    // mix again what it had mixed ahead, and on PulseAudio that left holes in a cue's opening.
+    // A second after the last cue the silence runs out and the stream is corked.
+    void startLocked(Samples samples, bool loop)
+    {
+        if (!stream || state.load() != LinkState::Open)
+            return;
+        const Clock::time_point now = Clock::now();
+        const bool ranDry = queuedUntil <= now;
+        if (resting.exchange(false))
+            unrefOperation(pa_stream_cork(stream, 0, nullptr, nullptr));
+        const std::size_t leftBefore = queuedUntil > now
+            ? std::size_t(std::chrono::duration_cast<std::chrono::microseconds>(queuedUntil - now).count())
+                * kRate / 1'000'000
+            : 0;
+        current = std::move(samples);
+        fed = 0;
+        loop_ = loop;
+        const std::size_t cueFrames = std::min(current->size() / kChannels, maxQueuedFrames());
+        const std::size_t restFrames = std::size_t(restAfter.count()) * kRate / 1000;
+        if (loop) {
+            feed(std::max({kLoopAheadFrames, leftBefore, cueFrames}), PA_SEEK_RELATIVE_ON_READ);
+            queuedUntil = Clock::time_point::max();
+            return;
+        }
+        pa_seek_mode_t seek = PA_SEEK_RELATIVE_ON_READ;
+        if (ranDry) {
+            writeSilence(kLeadFrames, seek);
+            seek = PA_SEEK_RELATIVE;
+        }
+        feed(cueFrames, seek);
+        const std::size_t pad = std::max(restFrames, leftBefore + kCoverFrames - std::min(leftBefore + kCoverFrames, cueFrames));
+        writeSilence(pad);
+        const auto queued = std::chrono::microseconds((cueFrames + pad) * 1'000'000 / kRate);
+        queuedUntil = now + queued;
+        const pa_usec_t restIn = pa_usec_t(queued.count()) + kRestMarginUs;
+        if (restTimer)
+            pa_context_rttime_restart(context, restTimer, pa_rtclock_now() + restIn);
+        else
+            restTimer = pa_context_rttime_new(context, pa_rtclock_now() + restIn, &Link::onRestDue, this);
+    }
+
+    // What the server's queue holds, less the silence that follows a cue.
+    std::size_t maxQueuedFrames() const
+    {
+        const pa_buffer_attr *attr = stream ? pa_stream_get_buffer_attr(stream) : nullptr;
+        const std::size_t whole = attr ? attr->maxlength / kFrameBytes : std::size_t(kRate) * 4;
+        const std::size_t reserve = 2 * std::size_t(restAfter.count()) * kRate / 1000;
+        return whole > 2 * reserve ? whole - reserve : whole / 2;
+    }
+
+    bool waitFor(milliseconds limit, auto done) const
+    {
+        std::unique_lock<std::mutex> hold(waitLock);
+        return changed.wait_for(hold, limit, done);
+    }
+};
+
+PulseAudioDevice::PulseAudioDevice(milliseconds firstWait) : link_(std::make_unique<Link>())
+{
+    connect();
+    link_->waitFor(firstWait, [this] { return link_->state.load() != LinkState::Connecting; });
+}
+
+PulseAudioDevice::~PulseAudioDevice() = default;
+
+void PulseAudioDevice::connect()
+{
+    ++attempts_;
+    lastAttempt_ = Clock::now();
+    if (!link_->loop)
+        return;
+    pa_threaded_mainloop_lock(link_->loop);
+    link_->connectLocked();
+    pa_threaded_mainloop_unlock(link_->loop);
+}
+
+bool PulseAudioDevice::ready()
+{
+    if (isOpen())
+        return true;
+    // A connection still on its way gets the same moment a new one would.
+    if (link_->state.load() == LinkState::Failed) {
+        if (Clock::now() - lastAttempt_ < retryInterval)
+            return false;
+        connect();
+    }
+    link_->waitFor(kReopenWait, [this] { return link_->state.load() != LinkState::Connecting; });
+    return isOpen();
+}
+
+void PulseAudioDevice::start(Samples samples, bool loop)
+{
+    if (!samples || !isOpen())
+        return;
+    const auto frames = samples->size() / kChannels;
+    const auto length = std::chrono::microseconds(std::uint64_t(frames) * 1'000'000 / kRate);
+    pa_threaded_mainloop_lock(link_->loop);
+    link_->startLocked(std::move(samples), loop);
+    pa_threaded_mainloop_unlock(link_->loop);
+    soundingUntil_ = Clock::now() + length;
+    looping_ = loop;
+}
+
+void PulseAudioDevice::waitUntilPlayed() const
+{
+    if (!isOpen())
+        return;
+    std::uint64_t asked = 0;
+    pa_threaded_mainloop_lock(link_->loop);
+    if (link_->stream) {
+        asked = link_->drainsAsked.fetch_add(1) + 1;
+        unrefOperation(pa_stream_drain(link_->stream, &Link::onDrained, link_.get()));
+    }
+    pa_threaded_mainloop_unlock(link_->loop);
+    if (asked == 0)
+        return;
+    // A stalled server must not hang the game.
+    const auto left = std::max(Clock::duration::zero(), soundingUntil_ - Clock::now());
+    link_->waitFor(std::chrono::duration_cast<milliseconds>(left) + std::chrono::seconds(1), [&] {
+        return link_->drainsDone.load() >= asked || link_->state.load() != LinkState::Open;
+    });
+}
+
+bool PulseAudioDevice::isOpen() const
+{
+    return link_->state.load() == LinkState::Open;
+}
+
+bool PulseAudioDevice::isSounding() const
+{
+    return isOpen() && (looping_ || Clock::now() < soundingUntil_);
+}
+
+int PulseAudioDevice::sampleRate() const
+{
+    return kRate;
+}
+
+int PulseAudioDevice::channels() const
+{
+    return kChannels;
+}
+
+int PulseAudioDevice::bufferFrames() const
+{
+    return kTargetFrames;
+}
+
+std::string PulseAudioDevice::driverName() const
+{
+    return isOpen() ? "pulse" : "";
+}
+
+std::uint64_t PulseAudioDevice::cueFramesMixed() const
+{
+    return link_->framesWritten.load();
+}
+
+std::uint64_t PulseAudioDevice::openAttempts() const
+{
+    return attempts_;
+}
+
+bool PulseAudioDevice::isReachable() const
+{
+    return link_->state.load() != LinkState::Failed;
+}
+
+bool PulseAudioDevice::isResting() const
+{
+    return link_->resting.load();
+}
+
+} // namespace vx
