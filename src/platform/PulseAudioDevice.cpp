@@ -2,12 +2,14 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/proplist.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -70,6 +72,7 @@ struct PulseAudioDevice::Link {
     std::size_t fed = 0; // samples of current written so far
     bool loop_ = false;
     Clock::time_point queuedUntil{}; // when what the stream holds runs out, by the clock
+    bool flushFirst = false;          // the server is PipeWire's
     const std::vector<std::int16_t> silence = std::vector<std::int16_t>(std::size_t(kRate / 4) * kChannels);
 
     // Wakes a caller waiting for the link or a drain.
@@ -163,7 +166,11 @@ struct PulseAudioDevice::Link {
         auto *link = static_cast<Link *>(self);
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY:
-            link->openStream();
+            // Which server answers decides how a cue replaces the one before (startLocked).
+            if (pa_operation *o = pa_context_get_server_info(c, &Link::onServerInfo, link))
+                pa_operation_unref(o);
+            else
+                link->setState(LinkState::Failed);
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
@@ -172,6 +179,13 @@ struct PulseAudioDevice::Link {
         default:
             break;
         }
+    }
+
+    static void onServerInfo(pa_context *, const pa_server_info *info, void *self)
+    {
+        auto *link = static_cast<Link *>(self);
+        link->flushFirst = info && info->server_name && std::strstr(info->server_name, "PipeWire");
+        link->openStream();
     }
 
     void openStream()
@@ -293,6 +307,10 @@ struct PulseAudioDevice::Link {
         loop_ = loop;
         const std::size_t cueFrames = std::min(current->size() / kChannels, maxQueuedFrames());
         const std::size_t restFrames = std::size_t(restAfter.count()) * kRate / 1000;
+        // PipeWire's server reads ahead of what it plays: written where it reads, a cue lost a
+        // stretch now and then (8 cues of 60 with a gap there, against 1 in 60 after a flush).
+        if (flushFirst)
+            unrefOperation(pa_stream_flush(stream, nullptr, nullptr));
         if (loop) {
             feed(std::max({kLoopAheadFrames, leftBefore, cueFrames}), PA_SEEK_RELATIVE_ON_READ);
             queuedUntil = Clock::time_point::max();
