@@ -59,6 +59,7 @@ public:
     void waitUntil(std::uint32_t tick) override;
     void doEvents() override;
     void answerWindowSystem() override;
+    void releaseHeldInputLater() override { heldInput_.releaseLater(); }
     void randomize(double seed) override;
     double nextRandom() override;
     // When set, replaces the generator's values (to force extremes).
