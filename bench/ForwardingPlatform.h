@@ -17,6 +17,7 @@ public:
     void waitUntil(std::uint32_t tick) override { inner_.waitUntil(tick); }
     void doEvents() override { inner_.doEvents(); }
     void answerWindowSystem() override { inner_.answerWindowSystem(); }
+    void releaseHeldInputLater() override { inner_.releaseHeldInputLater(); }
     void randomize(double seed) override { inner_.randomize(seed); }
     double nextRandom() override { return inner_.nextRandom(); }
     QDateTime now() override { return inner_.now(); }

@@ -5,8 +5,8 @@
 // cue's first sample at the server, and any gap inside a cue, for a given way out.
 //
 //   cues_on_server play OUTPUT KEYS INTERVAL-MS SOUNDS-DIR TIMES-OUT RECORDING
-//       plays KEYS judgement cues, one every INTERVAL-MS, through OUTPUT: "pulse" for the game's
-//       own PulseAudio output, or a number of frames for an SDL device of that buffer,
+//       plays KEYS judgement cues, one every INTERVAL-MS, through OUTPUT: "pulse" or "pipewire"
+//       for the game's own outputs, or a number of frames for an SDL device of that buffer,
 //       writing the wall-clock time of each hand-off to TIMES-OUT; meanwhile notes every
 //       millisecond how long RECORDING (the sink's output, being written) has grown, in
 //       TIMES-OUT.arrivals
@@ -15,6 +15,7 @@
 //       row of figures. A sample counts as at the server once the recording holds it: the server
 //       hands a cycle's output to the recorder when it has mixed it, so that is a bound from above
 //       that a recorder woken late only makes larger.
+#include "platform/PipeWireDevice.h"
 #include "platform/PulseAudioDevice.h"
 #include "platform/SdlAudioDevice.h"
 #include "platform/SdlSoundOutput.h"
@@ -104,6 +105,8 @@ std::unique_ptr<vx::AudioDevice> openOutput(const std::string &output)
 {
     if (output == "pulse")
         return std::make_unique<vx::PulseAudioDevice>(std::chrono::seconds(3));
+    if (output == "pipewire")
+        return std::make_unique<vx::PipeWireDevice>(std::chrono::seconds(3));
     return std::make_unique<vx::SdlAudioDevice>(std::atoi(output.c_str()));
 }
 
@@ -310,7 +313,7 @@ int main(int argc, char **argv)
         return play(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), QString::fromLocal8Bit(argv[5]), argv[6], argv[7]);
     if (mode == "judge" && argc == 5)
         return judge(argv[2], argv[3], QString::fromLocal8Bit(argv[4]));
-    std::fprintf(stderr, "usage: cues_on_server play pulse|FRAMES KEYS INTERVAL-MS SOUNDS-DIR TIMES-OUT RECORDING\n"
+    std::fprintf(stderr, "usage: cues_on_server play pulse|pipewire|FRAMES KEYS INTERVAL-MS SOUNDS-DIR TIMES-OUT RECORDING\n"
                          "       cues_on_server judge RECORDING TIMES SOUNDS-DIR\n");
     return 2;
 }

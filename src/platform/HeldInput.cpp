@@ -82,6 +82,17 @@ void HeldInput::release()
     }
 }
 
+void HeldInput::releaseLater()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (quietDepth_ == 0)
+                release();
+        },
+        Qt::QueuedConnection);
+}
+
 bool HeldInput::eventFilter(QObject *watched, QEvent *event)
 {
     if (quietDepth_ == 0 || !isHeldBack(*event))

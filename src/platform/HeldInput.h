@@ -29,6 +29,8 @@ public:
     void syncQuietly();
     // Delivers what was held, oldest first; a handler that yields from inside continues the queue.
     void release();
+    // The same from the event loop, once control is back there; nothing while a wait is holding input.
+    void releaseLater();
 
     bool holding() const { return !held_.empty(); }
 

@@ -45,6 +45,9 @@ public:
     // Handles what the window system has already asked of the windows (a close among them) without
     // dispatching keys or clicks.
     virtual void answerWindowSystem() = 0;
+    // Input still held back when a handler of the game returns goes to the event loop that called it,
+    // not to the next yield, which may be deep inside the next round.
+    virtual void releaseHeldInputLater() = 0;
 
     virtual void randomize(double seed) = 0;
     // Uniform in [0, 1).

@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cstring>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 namespace vx {
 
@@ -24,8 +22,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kRate = 44100;
-constexpr int kChannels = 2;
+constexpr int kRate = ServerDevice::kRate;
+constexpr int kChannels = ServerDevice::kChannels;
 constexpr std::size_t kFrameBytes = kChannels * sizeof(std::int16_t);
 // The server's target fill while a cue plays. Small, so the server asks the sink for little
 // latency; a cue's start does not depend on it, as the server takes back what it mixed ahead.
@@ -42,10 +40,6 @@ constexpr std::size_t kCoverFrames = kRate / 10;
 constexpr std::size_t kLeadFrames = kTargetFrames;
 // Corked this long after the silence should have run out, so the stream has surely run dry.
 constexpr pa_usec_t kRestMarginUs = 50'000;
-// A cue waits this long for the reconnection it started: enough for a server that is there.
-constexpr milliseconds kReopenWait{250};
-
-enum class LinkState { Connecting, Open, Failed };
 
 template <typename T>
 void unrefOperation(T *operation)
@@ -64,9 +58,9 @@ struct PulseAudioDevice::Link {
     pa_stream *stream = nullptr;
     pa_time_event *restTimer = nullptr;
 
-    std::atomic<LinkState> state{LinkState::Failed};
-    std::atomic<bool> resting{false};
-    std::atomic<std::uint64_t> framesWritten{0};
+    LinkStatus &status;
+    std::atomic<bool> &resting;
+    std::atomic<std::uint64_t> &framesWritten;
     std::atomic<std::uint64_t> drainsAsked{0};
     std::atomic<std::uint64_t> drainsDone{0};
 
@@ -75,14 +69,13 @@ struct PulseAudioDevice::Link {
     std::size_t fed = 0; // samples of current written so far
     bool loop_ = false;
     Clock::time_point queuedUntil{}; // when what the stream holds runs out, by the clock
-    bool flushFirst = false;          // the server is PipeWire's
+    std::atomic<bool> flushFirst{false}; // the server is PipeWire's
     const std::vector<std::int16_t> silence = std::vector<std::int16_t>(std::size_t(kRate / 4) * kChannels);
 
     // Wakes a caller waiting for the link or a drain.
-    mutable std::mutex waitLock;
-    mutable std::condition_variable changed;
 
-    Link()
+    explicit Link(ServerReport &report)
+        : status(report.status), resting(report.resting), framesWritten(report.framesWritten)
     {
         loop = pa_threaded_mainloop_new();
         if (loop && pa_threaded_mainloop_start(loop) < 0) {
@@ -104,20 +97,6 @@ struct PulseAudioDevice::Link {
 
     Link(const Link &) = delete;
     Link &operator=(const Link &) = delete;
-
-    void notify()
-    {
-        // Taken and let go, so a waiter between its check and its sleep cannot miss this.
-        waitLock.lock();
-        waitLock.unlock();
-        changed.notify_all();
-    }
-
-    void setState(LinkState s)
-    {
-        state.store(s);
-        notify();
-    }
 
     // Main loop locked: lets go of the server.
     void dropLocked()
@@ -142,26 +121,26 @@ struct PulseAudioDevice::Link {
         fed = 0;
         queuedUntil = {};
         resting.store(false);
-        state.store(LinkState::Failed);
+        status.store(LinkState::Failed);
     }
 
     // Main loop locked: drops any old link and asks the server for a new one.
     void connectLocked()
     {
         dropLocked();
-        state.store(LinkState::Connecting);
+        status.store(LinkState::Connecting);
         pa_proplist *props = pa_proplist_new();
         pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "VX-Clackon!");
         pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "game");
         context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "VX-Clackon!", props);
         pa_proplist_free(props);
         if (!context) {
-            setState(LinkState::Failed);
+            status.set(LinkState::Failed);
             return;
         }
         pa_context_set_state_callback(context, &Link::onContextState, this);
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
-            setState(LinkState::Failed);
+            status.set(LinkState::Failed);
     }
 
     static void onContextState(pa_context *c, void *self)
@@ -173,11 +152,11 @@ struct PulseAudioDevice::Link {
             if (pa_operation *o = pa_context_get_server_info(c, &Link::onServerInfo, link))
                 pa_operation_unref(o);
             else
-                link->setState(LinkState::Failed);
+                link->status.set(LinkState::Failed);
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            link->setState(LinkState::Failed);
+            link->status.set(LinkState::Failed);
             break;
         default:
             break;
@@ -187,7 +166,7 @@ struct PulseAudioDevice::Link {
     static void onServerInfo(pa_context *, const pa_server_info *info, void *self)
     {
         auto *link = static_cast<Link *>(self);
-        link->flushFirst = info && info->server_name && std::strstr(info->server_name, "PipeWire");
+        link->flushFirst.store(info && info->server_name && std::strstr(info->server_name, "PipeWire"));
         link->openStream();
     }
 
@@ -199,7 +178,7 @@ struct PulseAudioDevice::Link {
         stream = pa_stream_new_with_proplist(context, "Cues", &spec, nullptr, props);
         pa_proplist_free(props);
         if (!stream) {
-            setState(LinkState::Failed);
+            status.set(LinkState::Failed);
             return;
         }
         pa_stream_set_state_callback(stream, &Link::onStreamState, this);
@@ -212,7 +191,7 @@ struct PulseAudioDevice::Link {
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
         if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
-            setState(LinkState::Failed);
+            status.set(LinkState::Failed);
     }
 
     static void onStreamState(pa_stream *s, void *self)
@@ -220,11 +199,11 @@ struct PulseAudioDevice::Link {
         auto *link = static_cast<Link *>(self);
         switch (pa_stream_get_state(s)) {
         case PA_STREAM_READY:
-            link->setState(LinkState::Open);
+            link->status.set(LinkState::Open);
             break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
-            link->setState(LinkState::Failed);
+            link->status.set(LinkState::Failed);
             break;
         default:
             break;
@@ -241,7 +220,7 @@ struct PulseAudioDevice::Link {
     {
         auto *link = static_cast<Link *>(self);
         link->drainsDone.fetch_add(1);
-        link->notify();
+        link->status.wake();
     }
 
     static void onRestDue(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
@@ -295,7 +274,7 @@ struct PulseAudioDevice::Link {
     // A second after the last cue the silence runs out and the stream is corked.
     void startLocked(Samples samples, bool loop)
     {
-        if (!stream || state.load() != LinkState::Open)
+        if (!stream || status.get() != LinkState::Open)
             return;
         const Clock::time_point now = Clock::now();
         const bool ranDry = queuedUntil <= now;
@@ -344,26 +323,18 @@ struct PulseAudioDevice::Link {
         const std::size_t reserve = 2 * std::size_t(restAfter.count()) * kRate / 1000;
         return whole > 2 * reserve ? whole - reserve : whole / 2;
     }
-
-    bool waitFor(milliseconds limit, auto done) const
-    {
-        std::unique_lock<std::mutex> hold(waitLock);
-        return changed.wait_for(hold, limit, done);
-    }
 };
 
-PulseAudioDevice::PulseAudioDevice(milliseconds firstWait) : link_(std::make_unique<Link>())
+PulseAudioDevice::PulseAudioDevice(milliseconds firstWait)
+    : ServerDevice("pulse", kTargetFrames), link_(std::make_unique<Link>(report_))
 {
-    connect();
-    link_->waitFor(firstWait, [this] { return link_->state.load() != LinkState::Connecting; });
+    open(firstWait);
 }
 
 PulseAudioDevice::~PulseAudioDevice() = default;
 
 void PulseAudioDevice::connect()
 {
-    ++attempts_;
-    lastAttempt_ = Clock::now();
     if (!link_->loop)
         return;
     pa_threaded_mainloop_lock(link_->loop);
@@ -371,26 +342,11 @@ void PulseAudioDevice::connect()
     pa_threaded_mainloop_unlock(link_->loop);
 }
 
-bool PulseAudioDevice::ready()
-{
-    if (isOpen())
-        return true;
-    // A connection still on its way gets the same moment a new one would.
-    if (link_->state.load() == LinkState::Failed) {
-        if (Clock::now() - lastAttempt_ < retryInterval)
-            return false;
-        connect();
-    }
-    link_->waitFor(kReopenWait, [this] { return link_->state.load() != LinkState::Connecting; });
-    return isOpen();
-}
-
 void PulseAudioDevice::start(Samples samples, bool loop)
 {
     if (!samples || !isOpen())
         return;
-    const auto frames = samples->size() / kChannels;
-    const auto length = std::chrono::microseconds(std::uint64_t(frames) * 1'000'000 / kRate);
+    const auto length = lengthOf(samples);
     pa_threaded_mainloop_lock(link_->loop);
     link_->startLocked(std::move(samples), loop);
     pa_threaded_mainloop_unlock(link_->loop);
@@ -413,14 +369,9 @@ void PulseAudioDevice::waitUntilPlayed() const
         return;
     // A stalled server must not hang the game.
     const auto left = std::max(Clock::duration::zero(), soundingUntil_ - Clock::now());
-    link_->waitFor(std::chrono::duration_cast<milliseconds>(left) + std::chrono::seconds(1), [&] {
-        return link_->drainsDone.load() >= asked || link_->state.load() != LinkState::Open;
+    report_.status.waitFor(std::chrono::duration_cast<milliseconds>(left) + std::chrono::seconds(1), [&] {
+        return link_->drainsDone.load() >= asked || report_.status.get() != LinkState::Open;
     });
-}
-
-bool PulseAudioDevice::isOpen() const
-{
-    return link_->state.load() == LinkState::Open;
 }
 
 bool PulseAudioDevice::isSounding() const
@@ -428,44 +379,9 @@ bool PulseAudioDevice::isSounding() const
     return isOpen() && (looping_ || Clock::now() < soundingUntil_);
 }
 
-int PulseAudioDevice::sampleRate() const
+bool PulseAudioDevice::isPipeWireServer() const
 {
-    return kRate;
-}
-
-int PulseAudioDevice::channels() const
-{
-    return kChannels;
-}
-
-int PulseAudioDevice::bufferFrames() const
-{
-    return kTargetFrames;
-}
-
-std::string PulseAudioDevice::driverName() const
-{
-    return isOpen() ? "pulse" : "";
-}
-
-std::uint64_t PulseAudioDevice::cueFramesMixed() const
-{
-    return link_->framesWritten.load();
-}
-
-std::uint64_t PulseAudioDevice::openAttempts() const
-{
-    return attempts_;
-}
-
-bool PulseAudioDevice::isReachable() const
-{
-    return link_->state.load() != LinkState::Failed;
-}
-
-bool PulseAudioDevice::isResting() const
-{
-    return link_->resting.load();
+    return link_->flushFirst.load();
 }
 
 } // namespace vx

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/AudioDevice.h"
+#include "platform/ServerLink.h"
 
 #include <chrono>
 #include <memory>
@@ -20,7 +21,7 @@ namespace vx {
 //
 // Everything that talks to the server runs on libpulse's own thread; the calling thread only
 // queues requests and never waits on a server that hangs for more than a moment.
-class PulseAudioDevice final : public AudioDevice {
+class PulseAudioDevice final : public ServerDevice {
 public:
     // Connects and waits up to firstWait for the server to take the stream.
     explicit PulseAudioDevice(std::chrono::milliseconds firstWait);
@@ -29,35 +30,21 @@ public:
     PulseAudioDevice(const PulseAudioDevice &) = delete;
     PulseAudioDevice &operator=(const PulseAudioDevice &) = delete;
 
-    bool ready() override;
     void start(Samples samples, bool loop) override;
     void waitUntilPlayed() const override;
 
-    bool isOpen() const override;
     bool isSounding() const override;
-    int sampleRate() const override;
-    int channels() const override;
-    int bufferFrames() const override;
-    std::string driverName() const override;
-    std::uint64_t cueFramesMixed() const override;
-    std::uint64_t openAttempts() const override;
 
-    // Open, or still waiting for a server that took the connection.
-    bool isReachable() const;
-    // The stream has been corked after a while without a cue.
-    bool isResting() const;
-
-    static constexpr std::chrono::milliseconds restAfter{1000};
+    // The server that answered is PipeWire's PulseAudio server.
+    bool isPipeWireServer() const;
 
 private:
     struct Link;
-    void connect();
+    void connect() override;
 
     std::unique_ptr<Link> link_;
-    std::chrono::steady_clock::time_point lastAttempt_{};
     std::chrono::steady_clock::time_point soundingUntil_{};
     bool looping_ = false;
-    std::uint64_t attempts_ = 0;
 };
 
 } // namespace vx

@@ -3,6 +3,7 @@
 
 #include "platform/SdlSoundOutput.h"
 
+#include "platform/PipeWireDevice.h"
 #include "platform/PulseAudioDevice.h"
 #include "platform/SdlAudioDevice.h"
 
@@ -155,17 +156,27 @@ std::shared_ptr<Cue> decodeWav(const QString &path, int rate, int channels)
     return cue;
 }
 
-// PulseAudio, or PipeWire through its PulseAudio server, is spoken to directly: through SDL a cue
-// waits behind a device buffer and is fed by a thread that a late wake-up breaks up. SDL serves
-// a driver the user names (the tests name dummy and disk), and machines without such a server.
+// The desktop's sound server is spoken to directly: PipeWire through its own protocol, else
+// PulseAudio. Through SDL a cue waits behind a device buffer and is fed by a thread that a late
+// wake-up breaks up; through PipeWire's PulseAudio server it waits about twice as long as through
+// PipeWire itself. SDL serves a driver the user names (the tests name dummy and disk), and
+// machines without either server (ALSA).
 std::unique_ptr<AudioDevice> openDevice()
 {
     const char *chosen = std::getenv("SDL_AUDIODRIVER");
     if (chosen && *chosen)
         return std::make_unique<SdlAudioDevice>(kBufferFrames);
     auto pulse = std::make_unique<PulseAudioDevice>(kFirstOpenWait);
+    // A PipeWire daemon alone may serve only video (beside PulseAudio): only one whose PulseAudio
+    // server answers, or the only server there is, is asked to play.
+    const bool pulseReachable = pulse->isReachable();
+    if (!pulseReachable || pulse->isPipeWireServer()) {
+        auto pipewire = std::make_unique<PipeWireDevice>(kFirstOpenWait);
+        if (pipewire->isOpen())
+            return pipewire;
+    }
     // A server that is there but slow to answer is still the one to play through.
-    if (pulse->isReachable())
+    if (pulseReachable)
         return pulse;
     auto sdl = std::make_unique<SdlAudioDevice>(kBufferFrames);
     if (sdl->isOpen())

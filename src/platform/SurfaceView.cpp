@@ -157,4 +157,12 @@ void SurfaceView::showEvent(QShowEvent *event)
     syncPixelRatio();
 }
 
+void SurfaceView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Whatever takes the place meanwhile (a banner on the window beneath) is not this picture:
+    // the first refresh after showing again sends the whole of it.
+    shown_ = QImage();
+}
+
 } // namespace vx

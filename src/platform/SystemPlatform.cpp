@@ -129,6 +129,11 @@ void SystemPlatform::answerWindowSystem()
     heldInput_.syncQuietly();
 }
 
+void SystemPlatform::releaseHeldInputLater()
+{
+    heldInput_.releaseLater();
+}
+
 void SystemPlatform::randomize(double seed)
 {
     // The number is mixed into where the generator stands rather than replacing it: reseeding with

@@ -22,6 +22,7 @@ public:
     void waitUntil(std::uint32_t tick) override;
     void doEvents() override;
     void answerWindowSystem() override;
+    void releaseHeldInputLater() override;
     void randomize(double seed) override;
     double nextRandom() override;
     QDateTime now() override;

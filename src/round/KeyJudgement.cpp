@@ -42,12 +42,14 @@ void frmClackon::Form_KeyPress(char32_t keyAscii)
     rs.missFlag = 0;
 
     const QString expected = rs.targetText.left(1);
-    const std::int32_t now = static_cast<std::int32_t>(platform_.tickCount());
+    // Read afresh at each use: the first start of a cue decodes its file and may cross a tick step,
+    // and the next key must be timed from after that, not from before it.
+    const auto now = [this] { return static_cast<std::int32_t>(platform_.tickCount()); };
     if (!expected.isEmpty() && expected == k) {
         rs.hitCount += 1;
         if (rs.lastHitTick == 0)
-            rs.lastHitTick = now;
-        const std::int32_t elapsed = tickDiff(static_cast<std::uint32_t>(now), static_cast<std::uint32_t>(rs.lastHitTick));
+            rs.lastHitTick = now();
+        const std::int32_t elapsed = tickDiff(static_cast<std::uint32_t>(now()), static_cast<std::uint32_t>(rs.lastHitTick));
         const Judgement &j = elapsed < 500 ? perfect : elapsed < 2000 ? great : good;
         PlaySoundFile(platform_.sound(), QString::fromLatin1(j.sound), 0, false);
         rs.score += j.points;
@@ -61,7 +63,7 @@ void frmClackon::Form_KeyPress(char32_t keyAscii)
             rs.goodCount += 1;
             rs.combo = 0;
         }
-        rs.lastHitTick = now;
+        rs.lastHitTick = now();
         rs.textLeft += static_cast<float>(picTxt->surface().textWidth(expected));
         rs.targetText.remove(0, 1);
         rs.gauge += 1;
@@ -79,7 +81,7 @@ void frmClackon::Form_KeyPress(char32_t keyAscii)
         PlaySoundFile(platform_.sound(), QStringLiteral("miss.wav"), 0, false);
         rs.judgeText = k + QStringLiteral(" : MISS!");
         rs.judgeColor = 0x0000FF;
-        rs.lastHitTick = now;
+        rs.lastHitTick = now();
         rs.missCount += 1;
         platform_.beep();
         // The red is presented at once; the black under it waits for the next redraw pass to be

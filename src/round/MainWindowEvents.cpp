@@ -31,6 +31,8 @@ void frmClackon::Form_Load()
     cmdStart->setVisible(true);
     // The first control in the tab order takes the focus and shows it.
     cmdStart->setFocus();
+    // Keys held back during the intro's waits are the idle game's.
+    platform_.releaseHeldInputLater();
 }
 
 void frmClackon::hscHidP_Change()

@@ -75,6 +75,9 @@ void frmClackon::cmdStart_Click()
     rs.gauge = 5;
     rs.lastHitTick = 0;
     rgo();
+    // A key or click held back at the end of the round (publishing the report answers the window
+    // system) is one of the idle game's, not the next round's.
+    platform_.releaseHeldInputLater();
 }
 
 } // namespace vx

@@ -9,7 +9,8 @@
 // Each *.wav of SOUNDS-DIR is converted the way the game converts it for its device; where the
 // recording holds the opening stretch of a cue sample for sample (give or take a little
 // rounding), one line "SECONDS NAME" is printed, in order of time. Cues cut each other off, so
-// only their openings are matched.
+// only their openings are matched; a cue cut off before its whole opening has played counts when
+// what did play matches up to where the next cue starts, and is long enough to be told apart.
 #include "platform/SdlSoundOutput.h"
 
 #include <QDir>
@@ -31,12 +32,14 @@ constexpr int kChannels = 2;
 constexpr std::size_t kOpeningFrames = 1024;
 // A cue's opening starts where it first rises above this, so a quiet fade-in is not all it is known by.
 constexpr int kOnsetLevel = 200;
+// The least of an opening that tells a cut-off cue (5.8 ms): keys typed quickly cut cues that soon.
+constexpr std::size_t kShortestFrames = 256;
 
 struct Opening {
     std::string name;
     std::size_t lead = 0;         // frames of near-silence before the opening
     std::vector<double> samples;  // left channel
-    double energy = 0;
+    std::vector<double> energy;   // of the first i + 1 samples
 };
 
 struct Hit {
@@ -56,10 +59,12 @@ std::vector<Opening> openings(const QString &dir)
             ++lead;
         if (lead == frames)
             continue;
-        Opening o{QFileInfo(file).completeBaseName().toStdString(), lead, {}, 0};
+        Opening o{QFileInfo(file).completeBaseName().toStdString(), lead, {}, {}};
+        double energy = 0;
         for (std::size_t i = lead; i < frames && i < lead + kOpeningFrames; ++i) {
             o.samples.push_back(cue[i * kChannels]);
-            o.energy += double(cue[i * kChannels]) * cue[i * kChannels];
+            energy += double(cue[i * kChannels]) * cue[i * kChannels];
+            o.energy.push_back(energy);
         }
         out.push_back(std::move(o));
     }
@@ -79,18 +84,26 @@ std::vector<double> leftChannel(const char *path)
     return left;
 }
 
-// Residual energy of the recording against the opening at `at`, relative to the opening's own.
-double mismatch(const std::vector<double> &rec, std::size_t at, const Opening &o, double giveUp)
+// Whether the recording at `at` holds the first `frames` of the opening: the residual 30 dB below
+// the cue's own energy (rounding and a server's float mixing pass stay below, a different sound does
+// not). The first and middle samples rule out most places cheaply.
+bool matches(const std::vector<double> &rec, std::size_t at, const Opening &o, std::size_t frames)
 {
+    constexpr double kMatch = 1e-3;
+    if (frames == 0 || frames > o.samples.size() || at + frames > rec.size())
+        return false;
+    const double tol = std::max(64.0, std::abs(o.samples[0]) * 0.05);
+    if (std::abs(rec[at] - o.samples[0]) > tol || std::abs(rec[at + frames / 2] - o.samples[frames / 2]) > 4 * tol)
+        return false;
+    const double limit = kMatch * o.energy[frames - 1];
     double residual = 0;
-    const double limit = giveUp * o.energy;
-    for (std::size_t i = 0; i < o.samples.size(); ++i) {
+    for (std::size_t i = 0; i < frames; ++i) {
         const double d = rec[at + i] - o.samples[i];
         residual += d * d;
-        if (residual > limit)
-            return 1.0;
+        if (residual >= limit)
+            return false;
     }
-    return residual / o.energy;
+    return true;
 }
 
 } // namespace
@@ -107,20 +120,33 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cue-onsets: no playable cue in %s\n", argv[2]);
         return 2;
     }
-    // 30 dB below the cue: rounding and a server's float mixing pass, a different sound does not.
-    constexpr double kMatch = 1e-3;
     std::vector<Hit> hits;
+    std::vector<std::pair<std::size_t, const Opening *>> cut; // places holding only a cue's start
     for (const Opening &o : cues) {
         const std::size_t n = o.samples.size();
-        const double tol = std::max(64.0, std::abs(o.samples[0]) * 0.05);
-        for (std::size_t p = 0; p + n <= rec.size(); ++p) {
-            if (std::abs(rec[p] - o.samples[0]) > tol || std::abs(rec[p + n / 2] - o.samples[n / 2]) > 4 * tol)
+        for (std::size_t p = 0; p + kShortestFrames <= rec.size(); ++p) {
+            if (!matches(rec, p, o, std::min(kShortestFrames, n)))
                 continue;
-            if (mismatch(rec, p, o, kMatch) < kMatch) {
+            if (matches(rec, p, o, n)) {
                 hits.push_back({p >= o.lead ? p - o.lead : 0, o.name});
                 p += n;
+            } else {
+                cut.emplace_back(p, &o);
+                p += kShortestFrames;
             }
         }
+    }
+    // A start counts where the next cue begins before the opening ends, and what played until then
+    // matches. From the last back, so a cue cut off by one that was itself cut off is found too.
+    std::sort(cut.begin(), cut.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[p, o] : cut) {
+        std::size_t next = rec.size();
+        for (const Hit &h : hits)
+            if (h.frame > p)
+                next = std::min(next, h.frame);
+        const std::size_t played = next - p;
+        if (played >= kShortestFrames && played < o->samples.size() && matches(rec, p, *o, played))
+            hits.push_back({p >= o->lead ? p - o->lead : 0, o->name});
     }
     std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.frame < b.frame; });
     for (const Hit &h : hits)

@@ -22,6 +22,8 @@ bool RecordingSound::play(const QString &fileName, unsigned flags)
 {
     const bool started = !allMissing && std::find(missing.begin(), missing.end(), fileName) == missing.end();
     requests.push_back({fileName, flags, clock ? clock() : 0u, started});
+    if (started && onStart)
+        onStart(fileName);
     return started;
 }
 

@@ -32,6 +32,8 @@ class RecordingSound final : public SoundOutput {
 public:
     bool play(const QString &fileName, unsigned flags) override;
     std::function<std::uint32_t()> clock;
+    // Runs as a cue starts, before the call returns (a test may let time pass there, as decoding does).
+    std::function<void(const QString &)> onStart;
     // Names that fail to start; everything else starts.
     std::vector<QString> missing;
     bool allMissing = false;
@@ -60,6 +62,7 @@ public:
     void waitUntil(std::uint32_t tick) override;
     void doEvents() override;
     void answerWindowSystem() override;
+    void releaseHeldInputLater() override { heldInput_.releaseLater(); }
     void randomize(double seed) override;
     double nextRandom() override;
     // When set, replaces the generator's values (to force extremes).

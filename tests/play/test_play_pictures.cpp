@@ -10,8 +10,10 @@
 #include "platform/Rounding.h"
 #include "present/NumberFormat.h"
 
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -315,6 +317,63 @@ INSTANTIATE_TEST_SUITE_P(Setups, PlayPictures,
                          ::testing::Values(PictureSetup{"plain", 1.0, 0}, PictureSetup{"hidden", 1.0, 40},
                                            PictureSetup{"twice", 2.0, 0}, PictureSetup{"hiddenTwice", 2.0, 60}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+
+using RoundFrames = GameFixture;
+
+// Device pixels of a view whose place on the window's screen picture differs from its image.
+int wrongPixels(const QImage &screen, const SurfaceView &view)
+{
+    const QImage &image = view.surface().image();
+    const qreal dpr = view.surface().devicePixelRatio();
+    const QPoint origin(toInt32(view.x() * dpr), toInt32(view.y() * dpr));
+    int wrong = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QPoint at = origin + QPoint(x, y);
+            if (!screen.rect().contains(at) || (screen.pixel(at) & 0xFFFFFF) != (image.pixel(x, y) & 0xFFFFFF))
+                ++wrong;
+        }
+    return wrong;
+}
+
+// Rounds started with the start button; the banners between them paint over where the strips were.
+TEST_F(RoundFrames, FirstFrameOfEveryRoundShowsBothStripsWhole)
+{
+    load();
+    bool looked = false;
+    int yieldsInPlay = 0;
+    pf.onYield = [&] {
+        if (!form->rs.isPlaying || !form->picTxt->isVisible())
+            return;
+        // Round by round a different last picture: a few keys typed before Esc.
+        if (looked) {
+            if (++yieldsInPlay % 7 == 0 && !form->rs.targetText.isEmpty())
+                pf.typeAt(pf.tickCount(), form->rs.targetText.left(1));
+            if (yieldsInPlay == 60)
+                pf.keyAt(pf.tickCount(), Qt::Key_Escape);
+            return;
+        }
+        // The first yield of play follows the first pass's refresh.
+        looked = true;
+        yieldsInPlay = 0;
+        // The window's back buffer: what the last flush put on screen, in device pixels.
+        const auto *shown = dynamic_cast<const QImage *>(form->backingStore()->paintDevice());
+        ASSERT_NE(shown, nullptr);
+        const QImage screen = *shown;
+        EXPECT_EQ(wrongPixels(screen, *form->picTxt), 0) << "text strip";
+        EXPECT_EQ(wrongPixels(screen, *form->picPTS), 0) << "status strip";
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        looked = false;
+        pf.clickAt(pf.tickCount(), QStringLiteral("cmdStart"));
+        pf.doEvents();
+        EXPECT_TRUE(looked);
+        EXPECT_TRUE(form->cmdStart->isVisible());
+    }
+    pf.onYield = nullptr;
+}
 
 } // namespace
 } // namespace vx::test

@@ -359,6 +359,7 @@ public:
         }
     }
     void answerWindowSystem() override {}
+    void releaseHeldInputLater() override {}
     void randomize(double) override {}
     double nextRandom() override { return 0.5; }
     QDateTime now() override { return {}; }

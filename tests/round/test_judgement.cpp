@@ -287,6 +287,45 @@ TEST_F(KeyJudgement, MissIsJudgedAndShown)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Perf:0 Great:1 Good:0 Miss:1"));
 }
 
+TEST_F(KeyJudgement, TheNextKeyIsTimedFromAfterTheCueOfTheKeyBefore)
+{
+    // The first start of a cue decodes its file; here that takes 40 ms, across two tick steps.
+    pf.recorder().onStart = [this](const QString &) { pf.advanceMicros(40'000); };
+    struct Case {
+        const char *name;
+        QString firstKey;
+        QString firstCue;
+    };
+    const std::vector<Case> cases = {
+        {"after a hit", QStringLiteral("Q"), QStringLiteral("perfect.wav")},
+        {"after a miss", QStringLiteral("X"), QStringLiteral("miss.wav")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        pf.typeAt(tick(), c.firstKey);
+        pf.doEvents();
+        ASSERT_FALSE(pf.recorder().requests.empty());
+        ASSERT_EQ(pf.recorder().requests.back().name, c.firstCue);
+        const std::int32_t beforeCue = static_cast<std::int32_t>(pf.recorder().requests.back().tick);
+        const std::int32_t afterCue = tick();
+        ASSERT_GT(afterCue - beforeCue, 30);
+        EXPECT_EQ(rs().lastHitTick, afterCue);
+
+        // Under half a second after the cue started, more than half a second after the key came.
+        while (tick() - afterCue < 465)
+            pf.advanceMicros(1'000);
+        const int hits = rs().hitCount;
+        pf.typeAt(tick(), rs().targetText.left(1));
+        pf.doEvents();
+        ASSERT_EQ(rs().hitCount, hits + 1);
+        const std::int32_t keyTick = static_cast<std::int32_t>(pf.recorder().requests.back().tick);
+        ASSERT_LT(keyTick - afterCue, 500);
+        ASSERT_GE(keyTick - beforeCue, 500);
+        EXPECT_EQ(rs().judgeText, QStringLiteral("Perfect!"));
+    }
+}
+
 TEST_F(KeyJudgement, KeysThatAreNotTheNextCharacterAreMisses)
 {
     struct Case {

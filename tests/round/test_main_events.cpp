@@ -45,6 +45,7 @@ public:
     void waitUntil(std::uint32_t tick) override { fake_.waitUntil(tick); }
     void doEvents() override { fake_.doEvents(); }
     void answerWindowSystem() override { fake_.answerWindowSystem(); }
+    void releaseHeldInputLater() override { fake_.releaseHeldInputLater(); }
     void randomize(double seed) override { fake_.randomize(seed); }
     double nextRandom() override { return fake_.nextRandom(); }
     QDateTime now() override { return fake_.now(); }

@@ -266,5 +266,53 @@ TEST_F(GameScenario, ClosedResultWindowStartsANewHistoryWithTheNextRound)
                                     "Gauge\t15\tx 100pts = 1,500", "Perfect\t1,000", "Total\t36,500pts"}));
 }
 
+TEST_F(GameScenario, InputHeldBackAtTheEndOfARoundStaysOutOfTheNextOne)
+{
+    startUp({QStringLiteral("36,500")});
+    form->vsNt->setValue(100);
+    form->vsnS->setValue(95);
+    const std::vector<QString> lines = {"VX-Clackon! Result", "Num:10", "Spd:10", "[Normal]10", "- CLEARED -", "Perfect\t10",
+                                "Great\t0", "Good\t0", "Miss\t0", "MaxComb\t10\tx 100pts = 1,000",
+                                "Gauge\t15\tx 100pts = 1,500", "Perfect\t1,000", "Total\t36,500pts"};
+
+    struct Case {
+        const char *name;
+        std::function<void()> input;
+    };
+    const std::vector<Case> cases = {
+        {"Esc", [this] { pf.keyAt(pf.tickCount(), Qt::Key_Escape); }},
+        {"a character", [this] { pf.typeAt(pf.tickCount(), form->rs.keyRows[1].left(1)); }},
+        {"Esc and characters", [this] {
+             pf.typeAt(pf.tickCount(), QStringLiteral("q!"));
+             pf.keyAt(pf.tickCount(), Qt::Key_Escape);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The player presses keys just as the report is published, where the window system is answered
+        // and input is held back.
+        bool pressed = false;
+        pf.onAnswer = [&] {
+            if (!pressed && form->rs.targetText.isEmpty()) {
+                pressed = true;
+                c.input();
+            }
+        };
+        clickStart(promptPlayer(pf, *form));
+        pf.onAnswer = nullptr;
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(newestReport(*form), expectedReport(lines));
+
+        // The event loop runs between two rounds; then the next click on Start.
+        QCoreApplication::processEvents();
+        watch->forget();
+        watch->player = promptPlayer(pf, *form);
+        form->cmdStart->click();
+        watch->player = nullptr;
+        EXPECT_EQ(newestReport(*form), expectedReport(lines));
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Total : 36,500"));
+    }
+}
+
 } // namespace
 } // namespace vx::test

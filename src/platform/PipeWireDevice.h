@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/AudioDevice.h"
+#include "platform/ServerLink.h"
+
+#include <chrono>
+#include <memory>
+
+namespace vx {
+
+// PipeWire spoken to directly, for a desktop that runs it without its PulseAudio server.
+//
+// The stream is filled on PipeWire's own real-time thread, each cycle from the cue handed over
+// last, so a busy machine does not break a cue up; a new cue is taken at the next cycle. The
+// stream asks the graph for short cycles while it plays, and is made inactive a second after
+// the last cue, so the graph and the game's process can idle.
+class PipeWireDevice final : public ServerDevice {
+public:
+    // Connects and waits up to firstWait for the stream.
+    explicit PipeWireDevice(std::chrono::milliseconds firstWait);
+    ~PipeWireDevice() override;
+
+    PipeWireDevice(const PipeWireDevice &) = delete;
+    PipeWireDevice &operator=(const PipeWireDevice &) = delete;
+
+    void start(Samples samples, bool loop) override;
+    void waitUntilPlayed() const override;
+
+    bool isSounding() const override;
+
+
+private:
+    struct Link;
+    void connect() override;
+
+    std::unique_ptr<Link> link_;
+};
+
+} // namespace vx
