@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # A new machine needs only these: `make run` to play, `make test` to test.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -5,7 +8,7 @@ PKG_BUILD  ?= build-package
 GENERATOR  ?= Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-unit test-sanitize bench install package clean
+.PHONY: all deps configure build run test test-unit test-sanitize bench install package reproducible clean
 
 all: build
 
@@ -41,12 +44,13 @@ bench: build
 install: build
 	cmake --install $(BUILD)
 
-# The Debian package, built on its own for /usr (the game there finds its sounds in /usr/share).
+# The Debian package, built by dpkg-buildpackage from a copy of the tree.
 package: deps
-	@cmake -S . -B $(PKG_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-		-DVX_BUILD_TESTS=OFF -DVX_BUILD_BENCHMARKS=OFF -DVX_SOURCE_SOUNDS=OFF >/dev/null
-	@cmake --build $(PKG_BUILD) -j $(JOBS) --target package
-	@ls $(PKG_BUILD)/*.deb
+	@scripts/build-deb $(PKG_BUILD)
+
+# Two builds of the package in different folders, time zones and locales must give the same bytes.
+reproducible: deps
+	@scripts/check-reproducible $(PKG_BUILD)/reproducible
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(PKG_BUILD)

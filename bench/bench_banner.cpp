@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The cost of one banner pass: the block copies of the one-bit snapshot onto the window's
 // retained image, and the refresh that presents it on a shown widget.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One redraw pass of the play loop: both strips drawn, the mask band applied and both strips
 // presented on a shown window, at one and at two device pixels per pixel.
 #include "MidPlayField.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How much of a core a banner takes while it runs in real time: the process CPU time of whole
 // banners on the real platform, in a shown main window, as a fraction of their wall time.
 // The goal for a mode-0 banner is at most 0.05.

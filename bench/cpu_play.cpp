@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // CPU time during play, in real time: a scripted player types the expected character about every
 // 200 ms through real key events; from the first redraw pass to the end of play, how much of one
 // core does the game take?

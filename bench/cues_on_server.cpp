@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Judgement cues on a real sound server: from the key (the cue handed to the device) to the
 // cue's first sample at the server, and any gap inside a cue, for a given way out.
 //

@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+ * SPDX-License-Identifier: GPL-3.0-or-later */
+
 /* Times how long a process takes to end after a command (a close request) is sent to it.
  *
  *   exit_time PID COMMAND [ARG...]

@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+ * SPDX-License-Identifier: GPL-3.0-or-later */
+
 /* Key to pixel, from outside the game: types a round's line through XTest, one correct key every
  * 170 to 230 ms (at random, so keys land at every phase of the game's tick), and after each key reads
  * the status strip's combo counter back from the X server until its pixels change.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Key to screen, in real time: from a key event's arrival in the queue (posted from another thread at
 // random moments, as a keyboard would) to the first presented frame that shows its judgement
 // (the text strip's refresh after the key changed what is drawn).

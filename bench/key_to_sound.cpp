@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Key to sound: from entering the key handler to the judgement cue handed to the audio device.
 #include "BenchClock.h"
 #include "fake/FakePlatform.h"

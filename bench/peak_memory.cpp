@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Peak memory of a whole game: the intro and three rounds with a player who types every key,
 // on virtual time but with the real windows, drawing and sound output.
 #include "fake/FakePlatform.h"

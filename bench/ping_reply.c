@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+ * SPDX-License-Identifier: GPL-3.0-or-later */
+
 /* Pings a window the way a window manager checks that a program still answers (_NET_WM_PING),
  * every EVERY-MS, and logs how long each reply took.
  *

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The close-before-publish race on a real X server: the result window is asked to close, the way a
 // window manager's close button does, by another X client; the request is on its way when the next
 // report is published at once. Counts the reports lost (no shown window holds the newest report).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Start-up time: from spawning the game to the first presented frame of its first banner.
 #include "BenchClock.h"
 #include "platform/SdlSoundOutput.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The game as main.cpp builds it (same library, real platform, SDL sound output), for the
 // real-display benchmarks, plus one thing a player outside the process needs: each round's line,
 // written to the file VX_BENCH_LINE_FILE names once the round has built it. Nothing else differs.

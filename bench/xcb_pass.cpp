@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One redraw pass on a real display, split into drawing (both strips into their images) and
 // presenting (both strips repainted onto the window), plus the yield that follows it in play.
 // Run under an X server with QT_QPA_PLATFORM=xcb: the offscreen platform pays nothing to present.

@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+ * SPDX-License-Identifier: GPL-3.0-or-later */
+
 /* A scripted player: types a round's line, one correct key every EVERY-MS, through XTest.
  *
  *   xplayer LINE-FILE [EVERY-MS]     (default 200 ms: five keys a second)

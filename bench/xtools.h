@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /* What the real-display measuring tools share: clocks, reading the game's window back from the
  * X server, and keys sent through XTest. Each tool looks at the game from outside its process. */
 #pragma once

@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+ * SPDX-License-Identifier: GPL-3.0-or-later */
+
 /* Waits until the game's main window shows a screen, polling its pixels from outside.
  *
  *   xwait WINDOW SCREEN [EVERY-MS [TIMEOUT-S]]    SCREEN: play, result, settings or banner

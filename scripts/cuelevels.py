@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Levels of the game's wave cues: loudness, peak and clipped samples.
 
 Loudness is BS.1770 K-weighted, measured as the loudest 400 ms window of the cue (EBU R128's

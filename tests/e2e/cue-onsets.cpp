@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Finds where each cue starts in a recording of a sound server's output.
 //
 //   cue-onsets RECORDING SOUNDS-DIR

@@ -1,4 +1,6 @@
 # shellcheck shell=bash disable=SC2034 # the scripts that source this read its variables
+# SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the end-to-end scripts: a private X server, the game process, polling waits,
 # screen probes and the PASS/FAIL tally. Sourced, not run.
 #

@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+ * SPDX-License-Identifier: GPL-3.0-or-later */
+
 /* A weston module for tests: on SIGUSR2 the compositor asks every toplevel whose title starts
  * with $VX_CLOSE_TITLE to close (xdg_toplevel.close), as its close button would. Wayland gives
  * one client no way to close another's window, so the request has to come from the compositor.

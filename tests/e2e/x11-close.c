@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+ * SPDX-License-Identifier: GPL-3.0-or-later */
+
 /* Asks a top-level window to close the way a window manager's close button does:
  * a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. (xdotool's windowclose
  * destroys the window instead, which no real desktop does to a running program.)

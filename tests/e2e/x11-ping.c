@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+ * SPDX-License-Identifier: GPL-3.0-or-later */
+
 /* Pings a top-level window the way a window manager does (_NET_WM_PING) and times the answer,
  * which a client sends back to the root window.
  *

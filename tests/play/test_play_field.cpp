@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The play field as pixels: the mask band, the danger warnings, the status lines, the gauge
 // and the growing glyph, probed on the strips' retained images, at one and two device pixels per pixel.
 

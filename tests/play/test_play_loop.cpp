@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whole rounds on the virtual clock: how the play loop moves the line, when it draws,
 // the edge recovery and its sweep, the pending points and every way play ends.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every redraw pass of a scripted round, pixel for pixel against the straightforward drawing: each
 // text laid out and drawn afresh with a new font and painter, every box filled in place. Whatever
 // the pass keeps from one pass to the next must not show.

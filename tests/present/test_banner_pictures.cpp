@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whole banners on the main window, every presented picture pixel for pixel against the
 // straightforward drawing: a black screen and the snapshot copied onto it pixel by pixel, placed
 // by the banner's own rules. Whatever the copies keep between calls must not show.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whole games under the conditions a long-running desktop brings: the tick counter wrapping in the
 // middle of a round, the sound output giving up, the player closing the result window or the
 // main window at any moment, and keys arriving in every phase of the game.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whole games on the fake platform: start-up, rounds started by a click on the start button,
 // scripted typing, and what the player sees, hears and finds in the result window.
 

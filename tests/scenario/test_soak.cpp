@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A thousand rounds in one process: random settings, random players (right keys, wrong keys,
 // any character at all, Esc, bursts and pauses), and after every round the record, the window
 // and the report as a finished round leaves them. Memory must not creep up from round to round.
