@@ -291,6 +291,8 @@ readonly TITLE=(9 0 60 14)       # the frame's red "Setting"
 
 main_x=0 main_y=0
 
+# hash_at FILE X Y W H : the hash of a region given from the main window's corner.
+hash_at() { region_hash "$1" $((main_x + $2)) $((main_y + $3)) "$4" "$5"; }
 light() { count_pixels "$1" $((main_x + $2)) $((main_y + $3)) "$4" "$5" 'r >= 200 && g >= 200 && b >= 200'; }
 
 settings_shown_in() {
