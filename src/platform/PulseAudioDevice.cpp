@@ -172,10 +172,10 @@ struct PulseAudioDevice::Link {
 
     void openStream()
     {
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, kRate, kChannels};
+        const pa_sample_spec format{PA_SAMPLE_S16NE, kRate, kChannels};
         pa_proplist *props = pa_proplist_new();
         pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "game");
-        stream = pa_stream_new_with_proplist(context, "Cues", &spec, nullptr, props);
+        stream = pa_stream_new_with_proplist(context, "Cues", &format, nullptr, props);
         pa_proplist_free(props);
         if (!stream) {
             status.set(LinkState::Failed);
