@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -498,7 +499,17 @@ void closeDuring(std::uint32_t at, const QString &handledIn)
 }
 
 // Where a death test's child writes its stdout, so the test can look at it: one file per test process.
-std::string childStdoutPath(pid_t testProcess) { return "/tmp/vx-close-stdout-" + std::to_string(testProcess); }
+// The child runs the test again from its start, so it takes the path its parent chose from the
+// environment rather than making (and leaving behind) a file of its own.
+std::string childStdoutPath()
+{
+    static const char *const name = "VX_TEST_CLOSE_STDOUT";
+    if (const char *inherited = std::getenv(name))
+        return inherited;
+    const std::string path = "/tmp/vx-close-stdout-" + std::to_string(getpid());
+    setenv(name, path.c_str(), 1);
+    return path;
+}
 
 class CloseRequest : public ::testing::Test {
 protected:
@@ -547,14 +558,14 @@ TEST_F(CloseRequest, EndsTheProcessQuietlyInEveryPhase)
         {"the points banner", t.middle("points"), "points"},
     };
 
-    const std::string outPath = childStdoutPath(getpid());
+    const std::string outPath = childStdoutPath();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.phase);
         std::fclose(std::fopen(outPath.c_str(), "w"));
         EXPECT_EXIT(
             {
                 // This runs in the child, which the test process started.
-                const int out = open(childStdoutPath(getppid()).c_str(), O_WRONLY | O_APPEND);
+                const int out = open(outPath.c_str(), O_WRONLY | O_APPEND);
                 dup2(out, STDOUT_FILENO);
                 // Unbuffered, so nothing written is lost when the process ends at once.
                 std::setvbuf(stdout, nullptr, _IONBF, 0);
