@@ -36,8 +36,9 @@ constexpr std::size_t kTopUpFrames = kRate / 4;
 constexpr std::size_t kCoverFrames = kRate / 10;
 // A stream that starts from dry has the server take back what it mixed ahead of the speaker
 // and mix it again, and PulseAudio can lose a millisecond or two of what comes first: so a cue
-// that starts from dry comes after this much silence (the server's target fill), not at once.
-constexpr std::size_t kLeadFrames = kTargetFrames;
+// that starts from dry comes after a little silence, not at once. Little: every cue after a rest
+// starts from dry (with none, 9 cues of 30 lost their opening; with 128 frames, none of 60).
+constexpr std::size_t kLeadFrames = 128;
 // Corked this long after the silence should have run out, so the stream has surely run dry.
 constexpr pa_usec_t kRestMarginUs = 50'000;
 

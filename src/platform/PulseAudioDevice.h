@@ -23,6 +23,10 @@ namespace vx {
 // queues requests and never waits on a server that hangs for more than a moment.
 class PulseAudioDevice final : public ServerDevice {
 public:
+    // The stream is corked this long after the last cue; the next cue starts within a few
+    // milliseconds of an uncork.
+    static constexpr std::chrono::milliseconds restAfter{1000};
+
     // Connects and waits up to firstWait for the server to take the stream.
     explicit PulseAudioDevice(std::chrono::milliseconds firstWait);
     ~PulseAudioDevice() override;

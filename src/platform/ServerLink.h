@@ -99,8 +99,6 @@ class ServerDevice : public AudioDevice {
 public:
     static constexpr int kRate = 44100;
     static constexpr int kChannels = 2;
-    // The stream rests this long after the last cue.
-    static constexpr std::chrono::milliseconds restAfter{1000};
 
     bool ready() override
     {
