@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -38,6 +39,9 @@ public:
             watch();
         inner_.doEvents();
     }
+
+    // Called when the Start handler returns, the round played: the next round's line is written too.
+    void roundOver() { published_ = false; }
 
     vx::frmClackon *form = nullptr;
 
@@ -77,6 +81,8 @@ int main(int argc, char **argv)
     LinePublisher platform(system, QString::fromLocal8Bit(qgetenv("VX_BENCH_LINE_FILE")));
     vx::frmClackon form(platform);
     platform.form = &form;
+    // Connected after the game's own handler, so it runs once that handler's round is over.
+    QObject::connect(form.cmdStart, &QPushButton::clicked, &form, [&platform] { platform.roundOver(); });
     form.Form_Load();
     return QApplication::exec();
 }

@@ -175,25 +175,94 @@ bool screenNamed(const char *name, GameScreen *screen)
     return false;
 }
 
-/* The key that makes `c`, and whether it takes Shift. Letters are typed small: the game
- * judges them in capitals either way. */
+/* The key that types `sym` in the keyboard map's first group, and the modifiers its level needs
+ * (Shift, AltGr's level-three modifier, or both): the lowest level wins, then the lowest key code. */
+bool keyForKeysym(Display *display, KeySym sym, KeyCode *code, unsigned *mods)
+{
+    XkbDescPtr xkb = XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd);
+    if (!xkb)
+        return false;
+    bool found = false;
+    for (int level = 0; level < 4 && !found; ++level) {
+        for (int kc = xkb->min_key_code; kc <= xkb->max_key_code && !found; ++kc) {
+            if (XkbKeyNumGroups(xkb, kc) == 0)
+                continue;
+            const XkbKeyTypePtr type = XkbKeyKeyType(xkb, kc, 0);
+            if (level >= type->num_levels || XkbKeySymEntry(xkb, kc, level, 0) != sym)
+                continue;
+            if (level == 0) {
+                *mods = 0;
+                found = true;
+            }
+            for (int i = 0; i < type->map_count && !found; ++i) {
+                const XkbKTMapEntryPtr e = &type->map[i];
+                /* Not through Caps Lock: it would stay on. */
+                if (e->active && e->level == level && !(e->mods.mask & LockMask)) {
+                    *mods = e->mods.mask;
+                    found = true;
+                }
+            }
+            if (found)
+                *code = (KeyCode)kc;
+        }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+    return found;
+}
+
+/* The keys that set the modifiers in `mods`, one per modifier, into keys[8]; how many. A key that
+ * switches the group (Mode_switch) shares the level-three modifier on some maps and is passed over. */
+static int modifierKeys(Display *display, unsigned mods, KeyCode keys[8])
+{
+    XModifierKeymap *map = XGetModifierMapping(display);
+    int n = 0;
+    for (int m = 0; m < 8 && map; ++m) {
+        if (!(mods & (1u << m)))
+            continue;
+        for (int j = 0; j < map->max_keypermod; ++j) {
+            const KeyCode k = map->modifiermap[m * map->max_keypermod + j];
+            if (k != 0 && XkbKeycodeToKeysym(display, k, 0, 0) != XK_Mode_switch) {
+                keys[n++] = k;
+                break;
+            }
+        }
+    }
+    if (map)
+        XFreeModifiermap(map);
+    return n;
+}
+
+bool typeKeysym(Display *display, KeySym sym)
+{
+    KeyCode code;
+    unsigned mods;
+    if (!keyForKeysym(display, sym, &code, &mods))
+        return false;
+    KeyCode held[8];
+    const int n = modifierKeys(display, mods, held);
+    for (int i = 0; i < n; ++i)
+        XTestFakeKeyEvent(display, held[i], True, CurrentTime);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    for (int i = n - 1; i >= 0; --i)
+        XTestFakeKeyEvent(display, held[i], False, CurrentTime);
+    return true;
+}
+
+/* Letters are typed small: the game judges them in capitals either way. */
+static KeySym keysymOf(char c)
+{
+    return isprint((unsigned char)c) ? (KeySym)(unsigned char)tolower((unsigned char)c) : NoSymbol;
+}
+
+/* Shift only: the scripted player's keys all lie on the first two levels of a US-style map. */
 static bool keyFor(Display *display, char c, KeyCode *code, bool *shift)
 {
-    if (!isprint((unsigned char)c))
+    unsigned mods;
+    if (keysymOf(c) == NoSymbol || !keyForKeysym(display, keysymOf(c), code, &mods) || (mods & ~ShiftMask))
         return false;
-    const KeySym sym = (KeySym)(unsigned char)tolower((unsigned char)c);
-    *code = XKeysymToKeycode(display, sym);
-    if (*code == 0)
-        return false;
-    if (XkbKeycodeToKeysym(display, *code, 0, 0) == sym) {
-        *shift = false;
-        return true;
-    }
-    if (XkbKeycodeToKeysym(display, *code, 0, 1) == sym) {
-        *shift = true;
-        return true;
-    }
-    return false;
+    *shift = mods != 0;
+    return true;
 }
 
 bool pressCharacter(Display *display, char c)
@@ -217,6 +286,28 @@ void releaseCharacter(Display *display, char c)
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     if (shift)
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), False, CurrentTime);
+}
+
+/* The window's title as the window manager reads it (_NET_WM_NAME, UTF-8), into `out`. */
+bool windowTitle(Display *display, Window window, char *out, size_t size)
+{
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char *data = NULL;
+    if (XGetWindowProperty(display, window, name, 0, (long)(size / 4), False, utf8, &type, &format, &n, &after, &data) != Success
+        || takeXError() || !data || format != 8) {
+        if (data)
+            XFree(data);
+        return false;
+    }
+    const size_t len = n < size - 1 ? n : size - 1;
+    memcpy(out, data, len);
+    out[len] = '\0';
+    XFree(data);
+    return true;
 }
 
 char *readSmallFile(const char *path)

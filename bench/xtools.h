@@ -46,6 +46,14 @@ bool screenNamed(const char *name, GameScreen *screen);
 /* The status strip's top row: the text strip above it is one line of the 16-point face. */
 enum { StatusTop = 22 };
 
+/* The key that types a keysym in the keyboard map as it is now, and the modifier mask its level
+ * needs. False when no key carries it (nothing is remapped to make one). */
+bool keyForKeysym(Display *display, KeySym sym, KeyCode *code, unsigned *mods);
+/* Presses and releases that key through XTest, its modifier keys held around it. The caller flushes. */
+bool typeKeysym(Display *display, KeySym sym);
+/* The window's title (UTF-8); false when it cannot be read. */
+bool windowTitle(Display *display, Window window, char *out, size_t size);
+
 /* Presses (and releases) one printable ASCII character through XTest, with Shift where the keyboard
  * map wants it. The caller flushes. False when no key makes it. */
 bool pressCharacter(Display *display, char c);

@@ -78,7 +78,8 @@ int keyCodeOf(const QKeyEvent &event)
 void frmClackon::routeKey(const QKeyEvent &event)
 {
     Form_KeyDown(keyCodeOf(event), static_cast<int>(event.modifiers() >> 25));
-    const QList<uint> chars = event.text().toUcs4();
+    // A dead key or a Compose sequence types one character, with its last key.
+    const QList<uint> chars = compose_.feed(event.nativeVirtualKey(), event.text()).toUcs4();
     for (uint c : chars)
         Form_KeyPress(static_cast<char32_t>(c));
 }

@@ -7,6 +7,7 @@
 #include "platform/SurfaceView.h"
 #include "play/StatusTexts.h"
 #include "present/Module1.h"
+#include "round/KeyCompose.h"
 #include "round/RoundState.h"
 
 #include <QPointer>
@@ -91,6 +92,7 @@ private:
     void routeKey(const QKeyEvent &event);
     Platform &platform_;
     StatusTexts statusTexts_;
+    KeyCompose compose_;
 };
 
 } // namespace vx

@@ -281,6 +281,9 @@ play_shown() {
     ((n >= 40))
 }
 
+# counts CAPTION : "P G D M" from a caption "Perf:P Great:G Good:D Miss:M".
+counts() { sed -n 's/^Perf:\([0-9]*\) Great:\([0-9]*\) Good:\([0-9]*\) Miss:\([0-9]*\).*$/\1 \2 \3 \4/p' <<<"$1"; }
+
 # XTest input is handled in order, so the click lands where the pointer was just put.
 click_at() { xdotool mousemove "$1" "$2" click 1; }
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include <optional>
 #include <random>
 
@@ -544,6 +546,72 @@ TEST_F(KeyRouting, EscReachesTheKeyDownHandlerFromAnyControl)
         EXPECT_FALSE(rs().isPlaying);
         EXPECT_EQ(rs().gauge, 0);
         EXPECT_EQ(rs().missCount, 0) << "the Esc character that follows is not judged";
+    }
+}
+
+// Dead keys and Compose sequences as the window system sends them: every key with its keysym, the
+// keys inside a sequence without text.
+TEST_F(KeyRouting, ASequenceOfKeysIsOneJudgedCharacter)
+{
+    struct Key {
+        int qtKey;
+        std::uint32_t keysym;
+        QString text;
+        bool repeat = false;
+    };
+    const Key deadCircumflex{Qt::Key_Dead_Circumflex, XKB_KEY_dead_circumflex, {}};
+    const Key compose{Qt::Key_Multi_key, XKB_KEY_Multi_key, {}};
+    const Key space{Qt::Key_Space, XKB_KEY_space, QStringLiteral(" ")};
+    const Key shift{Qt::Key_Shift, XKB_KEY_Shift_L, {}};
+    const Key parenLeft{Qt::Key_ParenLeft, XKB_KEY_parenleft, QStringLiteral("(")};
+    const Key a{Qt::Key_A, XKB_KEY_A, QStringLiteral("A")};
+    const Key t{Qt::Key_T, XKB_KEY_T, QStringLiteral("T")};
+    const Key w{Qt::Key_W, XKB_KEY_w, QStringLiteral("w")};
+    const Key wRepeat{Qt::Key_W, XKB_KEY_w, QStringLiteral("w"), true};
+    const Key escape{Qt::Key_Escape, XKB_KEY_Escape, QStringLiteral("\x1b")};
+    struct Case {
+        const char *name;
+        QString target;
+        std::vector<Key> keys;
+        int hits, misses;
+        QString left;
+        bool playing = true;
+    };
+    const std::vector<Case> cases = {
+        {"dead circumflex, then space", QStringLiteral("^W"), {deadCircumflex, space}, 1, 0, QStringLiteral("W")},
+        {"Compose ( (", QStringLiteral("[W"), {compose, parenLeft, parenLeft}, 1, 0, QStringLiteral("W")},
+        {"Compose A T with Shift held", QStringLiteral("@W"), {compose, shift, a, t}, 1, 0, QStringLiteral("W")},
+        {"a sequence for the wrong character", QStringLiteral("[W"), {deadCircumflex, space}, 0, 1, QStringLiteral("[W")},
+        {"a sequence, then plain keys", QStringLiteral("^WW"), {deadCircumflex, space, w, w}, 3, 0, QString()},
+        {"a dead key alone is not judged yet", QStringLiteral("^W"), {deadCircumflex}, 0, 0, QStringLiteral("^W")},
+        {"auto-repeat: every repeat judged", QStringLiteral("WWW"), {w, wRepeat, wRepeat}, 3, 0, QString()},
+        {"Esc inside a sequence gives up the round", QStringLiteral("[W"), {compose, escape, parenLeft}, 0, 0,
+         QStringLiteral("[W"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh window each time: no sequence left open from the case before.
+        form.reset();
+        form = std::make_unique<frmClackon>(pf);
+        pf.target = form.get();
+        showSettings();
+        prepare();
+        rs().gauge = 10;
+        rs().targetText = c.target;
+        // As in a round: the settings are hidden, no control has the focus.
+        form->frSetting->hide();
+        if (QWidget *f = QApplication::focusWidget())
+            f->clearFocus();
+        for (const Key &k : c.keys) {
+            QKeyEvent press(QEvent::KeyPress, k.qtKey, Qt::NoModifier, 0, k.keysym, 0, k.text, k.repeat);
+            QKeyEvent release(QEvent::KeyRelease, k.qtKey, Qt::NoModifier, 0, k.keysym, 0, k.text, k.repeat);
+            QApplication::sendEvent(form.get(), &press);
+            QApplication::sendEvent(form.get(), &release);
+        }
+        EXPECT_EQ(rs().hitCount, c.hits);
+        EXPECT_EQ(rs().missCount, c.misses);
+        EXPECT_EQ(rs().targetText, c.left);
+        EXPECT_EQ(rs().isPlaying, c.playing);
     }
 }
 
