@@ -13,7 +13,7 @@
 #   sway_spawn OUT ERR CMD... the same in the background, its pid (CMD's own) in sway_child
 #   sway_scale X            sets the output's scale (1, 1.25, 1.5, 2 …)
 #   sway_filter NAME        the output's scale filter: linear, nearest or smart (sway's default)
-#   sway_shot FILE          the whole output as a PNG, at its pixel size (grim)
+#   sway_shot FILE [OUTPUT] an output (HEADLESS-1) as a PNG, at its pixel size (grim)
 #   sway_keys ARG...        wtype arguments, the virtual keyboard held a moment either side, since
 #                           a client that loses its keyboard at once may drop the last key
 #   sway_stop               stops sway and whatever its clients left
@@ -82,7 +82,7 @@ sway_start() {
 
 sway_scale() { sway_client swaymsg output HEADLESS-1 scale "$1" >/dev/null; }
 sway_filter() { sway_client swaymsg output HEADLESS-1 scale_filter "$1" >/dev/null; }
-sway_shot() { sway_client grim - >"$1"; }
+sway_shot() { sway_client grim -o "${2:-HEADLESS-1}" - >"$1"; }
 sway_keys() { sway_client wtype -s 200 "$@" -s 200; }
 
 sway_stop() {
