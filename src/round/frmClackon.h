@@ -89,6 +89,7 @@ protected:
 
 private:
     void routeKey(const QKeyEvent &event);
+    bool takeResultWindowKey(QEvent &event);
     Platform &platform_;
     StatusTexts statusTexts_;
 };
