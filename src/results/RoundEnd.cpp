@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -138,6 +139,8 @@ void frmClackon::publishReport(const QString &reportText)
         resultWindow->placeBeside(*this);
     }
     resultWindow->setText(report::stacked(reportText, resultWindow->text()));
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        resultWindow->keysToOwner = true;
     resultWindow->show();
     resultWindow->raise();
 }

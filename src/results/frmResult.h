@@ -18,6 +18,11 @@ public:
 
     QPlainTextEdit *txtResult = nullptr;
 
+    // Wayland compositors give a newly shown window the keyboard and do not hand it back to the
+    // owner when asked. Until the player picks this window with the pointer, what is typed here
+    // belongs to the owner.
+    bool keysToOwner = false;
+
     // The box's text with the reports' CR LF line ends, as the player may have edited it.
     QString text() const;
     void setText(const QString &text);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -86,10 +87,12 @@ void frmClackon::routeKey(const QKeyEvent &event)
 
 bool frmClackon::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    if (!watched->isWidgetType())
         return false;
     auto *target = static_cast<QWidget *>(watched);
-    if (target->window() != this)
+    if (resultWindow && target->window() == resultWindow)
+        return takeResultWindowKey(*event);
+    if (event->type() != QEvent::KeyPress || target->window() != this)
         return false;
     // A key travels up from the focus widget; take it once, where it first lands.
     QWidget *first = QApplication::focusWidget();
@@ -99,6 +102,33 @@ bool frmClackon::eventFilter(QObject *watched, QEvent *event)
         return false;
     routeKey(*static_cast<QKeyEvent *>(event));
     return false;
+}
+
+bool frmClackon::takeResultWindowKey(QEvent &event)
+{
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+        resultWindow->keysToOwner = false;
+        return false;
+    case QEvent::KeyRelease:
+        return resultWindow->keysToOwner;
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
+    if (!resultWindow->keysToOwner)
+        return false;
+    // Taken where it first lands, so the box never sees it.
+    const auto &key = static_cast<const QKeyEvent &>(event);
+    // The start button's own shortcut only works inside its window.
+    if (QKeySequence(key.keyCombination()) == cmdStart->shortcut()) {
+        if (cmdStart->isVisible() && cmdStart->isEnabled())
+            cmdStart->animateClick();
+        return true;
+    }
+    routeKey(key);
+    return true;
 }
 
 } // namespace vx

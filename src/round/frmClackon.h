@@ -90,6 +90,7 @@ protected:
 
 private:
     void routeKey(const QKeyEvent &event);
+    bool takeResultWindowKey(QEvent &event);
     Platform &platform_;
     StatusTexts statusTexts_;
     KeyCompose compose_;

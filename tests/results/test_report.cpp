@@ -10,6 +10,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -418,6 +421,60 @@ TEST_F(ReportTest, TextBoxFillsTheWindowAtAnySize)
     QCoreApplication::processEvents();
     EXPECT_EQ(form->resultWindow, w);
     EXPECT_EQ(w->txtResult->geometry(), QRect(QPoint(0, 0), w->size()));
+}
+
+// Where the compositor leaves the keyboard with the result window (Wayland), the keys typed there
+// play the game until the player clicks into the box.
+TEST_F(ReportTest, KeysTypedIntoAJustShownResultWindowPlayTheGameUntilThePlayerClicksIt)
+{
+    finish({.carried = 700});
+    QPointer<frmResult> w = form->resultWindow;
+    ASSERT_FALSE(w.isNull());
+    EXPECT_FALSE(w->keysToOwner) << "only a Wayland session hands the keys over";
+    w->keysToOwner = true;
+    const QString report = w->text();
+    QWidget *box = w->txtResult;
+
+    auto press = [&](QWidget *target, Qt::Key key, Qt::KeyboardModifiers mods, const QString &text) {
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+        QCoreApplication::sendEvent(target, &down);
+        QCoreApplication::sendEvent(target, &up);
+    };
+    int starts = 0;
+    QObject::connect(form->cmdStart, &QPushButton::pressed, form.get(), [&] { ++starts; });
+
+    // Alt+S presses the start button; nothing lands in the box, wherever in the window it is typed.
+    press(box, Qt::Key_S, Qt::AltModifier, QStringLiteral("s"));
+    EXPECT_EQ(starts, 1);
+    press(w, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    press(box, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(w->text(), report);
+
+    // In a round, a key typed there is judged as if typed in the main window.
+    form->rs.isPlaying = true;
+    form->rs.targetText = QStringLiteral("QW");
+    press(box, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    EXPECT_EQ(form->rs.targetText, QStringLiteral("W"));
+    EXPECT_EQ(form->rs.hitCount, 1);
+    press(box, Qt::Key_Escape, Qt::NoModifier, QString());
+    EXPECT_EQ(form->rs.gauge, 0) << "Esc gives up the round";
+    form->rs.isPlaying = false;
+    form->cmdStart->setVisible(false);
+    press(box, Qt::Key_S, Qt::AltModifier, QStringLiteral("s"));
+    EXPECT_EQ(starts, 1) << "a hidden start button cannot be pressed";
+    EXPECT_EQ(w->text(), report);
+
+    // Once the player clicks into the box, it is theirs to edit, and stays so.
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w->txtResult->viewport(), &click);
+    EXPECT_FALSE(w->keysToOwner);
+    box->setFocus();
+    w->txtResult->moveCursor(QTextCursor::Start);
+    press(box, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+    EXPECT_EQ(w->text(), QStringLiteral("n") + report);
+    EXPECT_EQ(form->rs.hitCount, 1);
 }
 
 } // namespace

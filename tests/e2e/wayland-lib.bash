@@ -1,0 +1,172 @@
+# shellcheck shell=bash disable=SC2034 # the scripts that source this read its variables
+# SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Headless Wayland compositors for tests and benchmarks, each with one keyboard that lives as long
+# as the compositor. Sourced after e2e-lib.bash (it needs make_work's $work, say, wait_for, alive,
+# stop_pid; processes it starts are noted in $work/*.pid, so cleanup and the watchdog stop them).
+#
+#   start_mutter [WxH]      mutter --headless on a private D-Bus session bus, a virtual monitor of
+#                           WxH (1024x768), keys through its RemoteDesktop D-Bus API
+#   start_sway [WxH]        sway on wlroots' headless back end, run as $wl_user (sway refuses root),
+#                           keys through a zwp_virtual_keyboard_v1 (tests/e2e/wl-keyboard, $WL_KEYBOARD)
+#   as_client COMMAND...    runs a command as the compositor's client: its user, XDG_RUNTIME_DIR,
+#                           WAYLAND_DISPLAY, D-Bus address (client_command sets client_cmd for exec)
+#   keys COMMAND            one keyboard command, answered once the compositor has it:
+#                             type TEXT | key [alt+|ctrl+|shift+]NAME | sync
+#   close_window REGEX      asks the toplevel whose title matches REGEX to close, as its close
+#                           button would (sway: its IPC; mutter: Alt+F4 to the focused window)
+#   stop_compositor         stops the keyboard, the compositor and its bus
+#
+# After a start: wl_compositor (mutter|sway), wl_display (the socket's name), wl_runtime
+# (XDG_RUNTIME_DIR, owned by the client user), wl_home (a HOME the client user may write),
+# wl_user (root, or nobody for sway; VX_WL_USER overrides). Each start returns 1 and says why when
+# the compositor does not come up; a caller may skip then.
+
+: "${VX_WL_USER:=nobody}"
+wl_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+wl_compositor="" wl_display="" wl_runtime="" wl_home="" wl_user=root
+wl_pid="" wl_bus_pid="" wl_bus="" wl_keys_pid="" wl_swaysock=""
+
+# The client user's private folders inside $work, which must let that user through.
+wl_prepare() {
+    wl_user=$1
+    chmod 711 "$work"
+    wl_runtime=$work/wl-runtime
+    wl_home=$work/wl-home
+    mkdir -p -m 700 "$wl_runtime" "$wl_home"
+    if [[ $wl_user != root ]]; then
+        chown "$wl_user:" "$wl_runtime" "$wl_home" || return 1
+    fi
+}
+
+# client_command COMMAND... : sets client_cmd to the command as the compositor's client, for exec.
+client_command() {
+    client_cmd=(env XDG_RUNTIME_DIR="$wl_runtime" WAYLAND_DISPLAY="$wl_display" HOME="$wl_home")
+    [[ -n $wl_bus ]] && client_cmd+=(DBUS_SESSION_BUS_ADDRESS="$wl_bus")
+    [[ -n $wl_swaysock ]] && client_cmd+=(SWAYSOCK="$wl_swaysock")
+    if [[ $wl_user != root ]]; then
+        client_cmd=(setpriv --reuid="$wl_user" --regid="$(id -g "$wl_user")" --clear-groups --inh-caps=-all
+            "${client_cmd[@]}")
+    fi
+    client_cmd+=("$@")
+}
+
+as_client() {
+    local client_cmd
+    client_command "$@"
+    "${client_cmd[@]}"
+}
+
+# wl_run_compositor LOG COMMAND... : the compositor itself in wl_pid (exec'd, so a kill reaches it).
+wl_run_compositor() {
+    local log=$1 client_cmd
+    shift
+    client_command "$@"
+    exec "${client_cmd[@]}" >"$log" 2>&1 &
+    wl_pid=$!
+    echo "$wl_pid" >"$work/compositor.pid"
+}
+
+# A private session bus, for the compositor's D-Bus interfaces.
+wl_start_bus() {
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid" \
+        >/dev/null 2>&1 || { say "note: no D-Bus session bus"; return 1; }
+    wl_bus=$(head -n1 "$work/bus.address")
+    wl_bus_pid=$(head -n1 "$work/bus.pid")
+}
+
+wl_socket_up() { [[ -S $wl_runtime/$wl_display ]]; }
+
+# The long-lived keyboard: COMMAND... reads commands on stdin and answers each line.
+wl_start_keys() {
+    mkfifo "$work/keys.in" "$work/keys.out"
+    local client_cmd
+    client_command "$@"
+    exec "${client_cmd[@]}" <"$work/keys.in" >"$work/keys.out" 2>"$work/keys.err" &
+    wl_keys_pid=$!
+    echo "$wl_keys_pid" >"$work/keys.pid"
+    exec {wl_keys_in}>"$work/keys.in" {wl_keys_out}<"$work/keys.out"
+    local answer
+    if ! read -r -t "$VX_E2E_TIMEOUT" -u "$wl_keys_out" answer || [[ $answer != ready ]]; then
+        say "note: the keyboard did not start: $(tr '\n' ' ' <"$work/keys.err")"
+        return 1
+    fi
+}
+
+keys() {
+    local answer
+    [[ -n $wl_keys_pid ]] || return 1
+    printf '%s\n' "$1" >&"$wl_keys_in" || return 1
+    read -r -t "$VX_E2E_TIMEOUT" -u "$wl_keys_out" answer && [[ $answer == ok ]]
+}
+
+start_sway() {
+    local size=${1:-1024x768}
+    wl_compositor=sway
+    wl_prepare "$VX_WL_USER" || { say "note: cannot hand folders to $VX_WL_USER"; return 1; }
+    wl_display=wayland-vx
+    cat >"$work/sway.conf" <<EOF
+output HEADLESS-1 resolution $size position 0 0
+default_border normal
+EOF
+    chmod 644 "$work/sway.conf"
+    wl_swaysock=$wl_runtime/sway-ipc.sock
+    # sway names its own socket; pixman draws without a GPU.
+    wl_run_compositor "$work/sway.log" env -u WAYLAND_DISPLAY -u DISPLAY WLR_BACKENDS=headless \
+        WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.conf"
+    sway_ready() { wl_find_socket && [[ -S $wl_swaysock ]]; }
+    if ! wait_for "sway's socket" sway_ready; then
+        say "note: sway did not start: $(tail -n 5 "$work/sway.log" | tr '\n' ' ')"
+        return 1
+    fi
+    wl_start_keys "${WL_KEYBOARD:?WL_KEYBOARD names tests/e2e/wl-keyboard}"
+}
+
+# sway names its socket itself (wayland-1 or the next free one).
+wl_find_socket() {
+    local s
+    for s in "$wl_runtime"/wayland-[0-9]*; do
+        [[ -S $s ]] || continue
+        wl_display=${s##*/}
+        return 0
+    done
+    return 1
+}
+
+start_mutter() {
+    local size=${1:-1024x768}
+    wl_compositor=mutter
+    wl_prepare root || return 1
+    wl_display=wayland-vx
+    wl_start_bus || return 1
+    # No settings daemon: mutter's key bindings (Alt+F4 among them) are the schema's defaults.
+    wl_run_compositor "$work/mutter.log" env -u DISPLAY GSETTINGS_BACKEND=memory \
+        mutter --headless --wayland --no-x11 --wayland-display="$wl_display" --virtual-monitor "$size"
+    mutter_ready() { wl_socket_up && as_client gdbus introspect --session --dest org.gnome.Mutter.RemoteDesktop \
+        --object-path /org/gnome/Mutter/RemoteDesktop >/dev/null 2>&1; }
+    if ! wait_for "mutter's socket and RemoteDesktop" mutter_ready; then
+        say "note: mutter did not start: $(tail -n 5 "$work/mutter.log" | tr '\n' ' ')"
+        return 1
+    fi
+    wl_start_keys /usr/bin/python3 "$wl_here/mutter-keyboard.py"
+}
+
+close_window() {
+    case $wl_compositor in
+        sway) as_client swaymsg "[title=\"$1\"] kill" >/dev/null ;;
+        mutter) keys "key alt+F4" ;;
+        *) return 1 ;;
+    esac
+}
+
+stop_compositor() {
+    if [[ -n $wl_keys_pid ]]; then
+        exec {wl_keys_in}>&- {wl_keys_out}<&-
+        stop_pid "$wl_keys_pid"
+        wl_keys_pid=""
+    fi
+    stop_pid "$wl_pid"
+    [[ -n $wl_bus_pid ]] && stop_pid "$wl_bus_pid"
+    wl_pid="" wl_bus_pid="" wl_bus=""
+}
