@@ -80,6 +80,7 @@ wl_socket_up() { [[ -S $wl_runtime/$wl_display ]]; }
 
 # The long-lived keyboard: COMMAND... reads commands on stdin and answers each line.
 wl_start_keys() {
+    rm -f "$work/keys.in" "$work/keys.out"
     mkfifo "$work/keys.in" "$work/keys.out"
     local client_cmd
     client_command "$@"
