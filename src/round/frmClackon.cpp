@@ -87,12 +87,15 @@ void frmClackon::routeKey(const QKeyEvent &event)
 
 bool frmClackon::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress)
+        || !watched->isWidgetType())
         return false;
     auto *target = static_cast<QWidget *>(watched);
-    if (resultWindow && target->window() == resultWindow)
+    // By the window's own type: one being torn down is no frmResult any more, and must not be taken for one.
+    if (auto *result = qobject_cast<frmResult *>(target->window()); result && result == resultWindow)
         return takeResultWindowKey(*event);
-    if (event->type() != QEvent::KeyPress || target->window() != this)
+    if (type != QEvent::KeyPress || target->window() != this)
         return false;
     // A key travels up from the focus widget; take it once, where it first lands.
     QWidget *first = QApplication::focusWidget();
