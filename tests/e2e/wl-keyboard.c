@@ -114,29 +114,29 @@ static int typeText(const char *text)
     return 1;
 }
 
-static int typeKey(char *spec)
+static int typeKey(char *combo)
 {
     uint32_t mods = 0;
     char *plus;
-    while ((plus = strchr(spec, '+'))) {
+    while ((plus = strchr(combo, '+'))) {
         *plus = '\0';
-        if (!strcmp(spec, "alt"))
+        if (!strcmp(combo, "alt"))
             mods |= modMask(XKB_MOD_NAME_ALT);
-        else if (!strcmp(spec, "ctrl"))
+        else if (!strcmp(combo, "ctrl"))
             mods |= modMask(XKB_MOD_NAME_CTRL);
-        else if (!strcmp(spec, "shift"))
+        else if (!strcmp(combo, "shift"))
             mods |= modMask(XKB_MOD_NAME_SHIFT);
         else {
-            fprintf(stderr, "wl-keyboard: unknown modifier %s\n", spec);
+            fprintf(stderr, "wl-keyboard: unknown modifier %s\n", combo);
             return 0;
         }
-        spec = plus + 1;
+        combo = plus + 1;
     }
     xkb_keycode_t code;
     uint32_t levelMods;
-    xkb_keysym_t sym = xkb_keysym_from_name(spec, XKB_KEYSYM_CASE_INSENSITIVE);
+    xkb_keysym_t sym = xkb_keysym_from_name(combo, XKB_KEYSYM_CASE_INSENSITIVE);
     if (sym == XKB_KEY_NoSymbol || !findKey(sym, &code, &levelMods)) {
-        fprintf(stderr, "wl-keyboard: no key named %s\n", spec);
+        fprintf(stderr, "wl-keyboard: no key named %s\n", combo);
         return 0;
     }
     press(code, mods | levelMods);
