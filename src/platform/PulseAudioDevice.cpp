@@ -41,6 +41,8 @@ constexpr std::size_t kCoverFrames = kRate / 10;
 constexpr std::size_t kLeadFrames = 128;
 // Corked this long after the silence should have run out, so the stream has surely run dry.
 constexpr pa_usec_t kRestMarginUs = 50'000;
+// A lost server is looked for again this often, without waiting for a cue.
+constexpr pa_usec_t kRetryUs = pa_usec_t(std::chrono::microseconds(AudioDevice::retryInterval).count());
 
 template <typename T>
 void unrefOperation(T *operation)
@@ -58,6 +60,7 @@ struct PulseAudioDevice::Link {
     pa_context *context = nullptr;
     pa_stream *stream = nullptr;
     pa_time_event *restTimer = nullptr;
+    pa_time_event *retryTimer = nullptr;
 
     LinkStatus &status;
     std::atomic<bool> &resting;
@@ -69,6 +72,7 @@ struct PulseAudioDevice::Link {
     Samples current;
     std::size_t fed = 0; // samples of current written so far
     bool loop_ = false;
+    bool startCorked = false;
     Clock::time_point queuedUntil{}; // when what the stream holds runs out, by the clock
     std::atomic<bool> flushFirst{false}; // the server is PipeWire's
     const std::vector<std::int16_t> silence = std::vector<std::int16_t>(std::size_t(kRate / 4) * kChannels);
@@ -102,9 +106,11 @@ struct PulseAudioDevice::Link {
     // Main loop locked: lets go of the server.
     void dropLocked()
     {
-        if (restTimer)
-            pa_threaded_mainloop_get_api(loop)->time_free(restTimer);
-        restTimer = nullptr;
+        for (pa_time_event **timer : {&restTimer, &retryTimer}) {
+            if (*timer)
+                pa_threaded_mainloop_get_api(loop)->time_free(*timer);
+            *timer = nullptr;
+        }
         if (stream) {
             pa_stream_set_state_callback(stream, nullptr, nullptr);
             pa_stream_set_write_callback(stream, nullptr, nullptr);
@@ -125,10 +131,13 @@ struct PulseAudioDevice::Link {
         status.store(LinkState::Failed);
     }
 
-    // Main loop locked: drops any old link and asks the server for a new one.
-    void connectLocked()
+    // Main loop locked: drops any old link and asks the server for a new one. A stream made
+    // ahead of any cue starts corked, so the server may idle until one comes; one made for a cue
+    // starts at once (a cue that uncorks a stream just made lost a stretch more often: 9 in 40).
+    void connectLocked(bool ahead)
     {
         dropLocked();
+        startCorked = ahead;
         status.store(LinkState::Connecting);
         pa_proplist *props = pa_proplist_new();
         pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "VX-Clackon!");
@@ -141,7 +150,26 @@ struct PulseAudioDevice::Link {
         }
         pa_context_set_state_callback(context, &Link::onContextState, this);
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
-            status.set(LinkState::Failed);
+            failLocked();
+    }
+
+    // Main loop locked: the link is lost, and looked for again shortly. A stream made at the
+    // first cue after a server came back could lose a stretch of that cue at the server (2 first
+    // cues of 40 after a restart, against none of 40 on a stream made half a second earlier).
+    void failLocked()
+    {
+        status.set(LinkState::Failed);
+        if (!retryTimer)
+            retryTimer = pa_context_rttime_new(context, pa_rtclock_now() + kRetryUs, &Link::onRetryDue, this);
+    }
+
+    static void onRetryDue(pa_mainloop_api *api, pa_time_event *timer, const struct timeval *, void *self)
+    {
+        auto *link = static_cast<Link *>(self);
+        api->time_free(timer);
+        link->retryTimer = nullptr;
+        if (link->status.get() == LinkState::Failed)
+            link->connectLocked(true);
     }
 
     static void onContextState(pa_context *c, void *self)
@@ -153,11 +181,11 @@ struct PulseAudioDevice::Link {
             if (pa_operation *o = pa_context_get_server_info(c, &Link::onServerInfo, link))
                 pa_operation_unref(o);
             else
-                link->status.set(LinkState::Failed);
+                link->failLocked();
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            link->status.set(LinkState::Failed);
+            link->failLocked();
             break;
         default:
             break;
@@ -179,7 +207,7 @@ struct PulseAudioDevice::Link {
         stream = pa_stream_new_with_proplist(context, "Cues", &format, nullptr, props);
         pa_proplist_free(props);
         if (!stream) {
-            status.set(LinkState::Failed);
+            failLocked();
             return;
         }
         pa_stream_set_state_callback(stream, &Link::onStreamState, this);
@@ -191,8 +219,10 @@ struct PulseAudioDevice::Link {
         attr.prebuf = std::uint32_t(kFrameBytes);
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
-        if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
-            status.set(LinkState::Failed);
+        resting.store(startCorked);
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | (startCorked ? PA_STREAM_START_CORKED : 0));
+        if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
+            failLocked();
     }
 
     static void onStreamState(pa_stream *s, void *self)
@@ -204,7 +234,7 @@ struct PulseAudioDevice::Link {
             break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
-            link->status.set(LinkState::Failed);
+            link->failLocked();
             break;
         default:
             break;
@@ -339,7 +369,7 @@ void PulseAudioDevice::connect()
     if (!link_->loop)
         return;
     pa_threaded_mainloop_lock(link_->loop);
-    link_->connectLocked();
+    link_->connectLocked(false);
     pa_threaded_mainloop_unlock(link_->loop);
 }
 
