@@ -9,7 +9,8 @@
 //       for the game's own outputs, or a number of frames for an SDL device of that buffer,
 //       writing the wall-clock time of each hand-off to TIMES-OUT; meanwhile notes every
 //       millisecond how long RECORDING (the sink's output, being written) has grown, in
-//       TIMES-OUT.arrivals
+//       TIMES-OUT.arrivals. With VX_BENCH_FRESH=1 each cue goes to a device opened for it (the
+//       one before closed first), as the first cue after the server came back does
 //   cues_on_server judge RECORDING TIMES SOUNDS-DIR
 //       finds each cue in RECORDING (s16le stereo 44100 Hz, raw or WAV) and prints one table
 //       row of figures. A sample counts as at the server once the recording holds it: the server
@@ -114,25 +115,37 @@ int play(const std::string &output, int keys, int intervalMs, const QString &dir
          const char *recording)
 {
     const ArrivalLog arrivals(recording, std::string(timesOut) + ".arrivals");
-    const std::unique_ptr<vx::AudioDevice> out = openOutput(output);
-    vx::AudioDevice &device = *out;
-    if (!device.ready()) {
+    const bool fresh = std::getenv("VX_BENCH_FRESH") && std::string(std::getenv("VX_BENCH_FRESH")) == "1";
+    std::unique_ptr<vx::AudioDevice> out = openOutput(output);
+    if (!out->ready()) {
         std::fprintf(stderr, "cues_on_server: no device\n");
         return 1;
     }
+    const vx::AudioDevice &device = *out;
     std::vector<vx::AudioDevice::Samples> cues;
     for (const char *name : kCues)
         cues.push_back(std::make_shared<const std::vector<std::int16_t>>(
             vx::SdlSoundOutput::decode(QDir(dir).filePath(QString::fromLatin1(name)), device.sampleRate(), device.channels())));
     std::ofstream times(timesOut);
     times << device.driverName() << ' ' << device.bufferFrames() << '\n';
+    times.flush();
     const auto step = std::chrono::milliseconds(intervalMs);
     auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     for (int k = 0; k < keys; ++k) {
+        if (fresh) {
+            // Closed a while before, so the server has settled without it, as after a restart.
+            std::this_thread::sleep_until(next - step / 2);
+            out.reset();
+        }
         std::this_thread::sleep_until(next);
         next += step;
         const std::size_t which = std::size_t(k) % cues.size();
-        device.start(cues[which], false);
+        if (fresh) {
+            out = openOutput(output);
+            if (!out->ready())
+                continue;
+        }
+        out->start(cues[which], false);
         times.precision(17);
         times << wallNow() << ' ' << which << '\n';
     }
