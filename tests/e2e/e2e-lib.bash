@@ -222,9 +222,16 @@ wait_for() {
     return 1
 }
 
-# find_window NAME-REGEX : the id of the game's visible window with that title.
+# find_window NAME-REGEX [PID] : the id of the game's (PID's) visible window with that title.
 find_window() {
-    timeout "$VX_E2E_TIMEOUT" xdotool search --all --sync --onlyvisible --pid "$game_pid" --name "$1" 2>/dev/null | head -n1
+    local id="" deadline=$((SECONDS + VX_E2E_TIMEOUT))
+    # xdotool (Debian 12's) dies on a BadWindow when any window goes away while it searches, as
+    # the last game's do just after it was stopped: a search that died has found nothing yet.
+    while [[ -z $id ]] && ((SECONDS < deadline)); do
+        id=$(xdotool search --all --onlyvisible --pid "${2:-$game_pid}" --name "$1" 2>/dev/null | head -n1)
+        [[ -n $id ]] || sleep 0.1
+    done
+    echo "$id"
 }
 
 title_of() { xdotool getwindowname "$1" 2>/dev/null; }
