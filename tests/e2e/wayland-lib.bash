@@ -7,14 +7,21 @@
 #
 #   start_mutter [WxH]      mutter --headless on a private D-Bus session bus, a virtual monitor of
 #                           WxH (1024x768), keys through its RemoteDesktop D-Bus API
-#   start_sway [WxH]        sway on wlroots' headless back end, run as $wl_user (sway refuses root),
-#                           keys through a zwp_virtual_keyboard_v1 (tests/e2e/wl-keyboard, $WL_KEYBOARD)
+#   start_sway [WxH [LINE...]]  sway on wlroots' headless back end, run as $wl_user (sway refuses
+#                           root), keys through a zwp_virtual_keyboard_v1 (tests/e2e/wl-keyboard,
+#                           $WL_KEYBOARD); LINEs are added to its configuration
+#   start_kwin [WxH]        kwin_wayland --virtual on a private D-Bus session bus, keys through
+#                           KWin's fake input (tests/e2e/wl-keyboard, $WL_KEYBOARD, let in by a
+#                           desktop entry); kwin_script runs JavaScript in it, its print()s out
 #   as_client COMMAND...    runs a command as the compositor's client: its user, XDG_RUNTIME_DIR,
 #                           WAYLAND_DISPLAY, D-Bus address (client_command sets client_cmd for exec)
+#   wl_spawn OUT ERR COMMAND...  the same in the background, in $wl_home; its pid in game_pid and
+#                           $work/game.pid (the watchdog stops it)
 #   keys COMMAND            one keyboard command, answered once the compositor has it:
 #                             type TEXT | key [alt+|ctrl+|shift+]NAME | sync
 #   close_window REGEX      asks the toplevel whose title matches REGEX to close, as its close
-#                           button would (sway: its IPC; mutter: Alt+F4 to the focused window)
+#                           button would (sway: its IPC; KWin: a script; mutter: Alt+F4 to the
+#                           focused window)
 #   stop_compositor         stops the keyboard, the compositor and its bus
 #
 # After a start: wl_compositor (mutter|sway), wl_display (the socket's name), wl_runtime
@@ -56,6 +63,19 @@ as_client() {
     local client_cmd
     client_command "$@"
     "${client_cmd[@]}"
+}
+
+wl_spawn() {
+    local out=$1 err=$2 client_cmd
+    shift 2
+    client_command "$@"
+    if [[ $err == "$out" ]]; then
+        (cd "$wl_home" && exec "${client_cmd[@]}") >"$out" 2>&1 &
+    else
+        (cd "$wl_home" && exec "${client_cmd[@]}") >"$out" 2>"$err" &
+    fi
+    game_pid=$!
+    echo "$game_pid" >"$work/game.pid"
 }
 
 # wl_run_compositor LOG COMMAND... : the compositor itself in wl_pid (exec'd, so a kill reaches it).
@@ -104,6 +124,7 @@ keys() {
 
 start_sway() {
     local size=${1:-1024x768}
+    (($# == 0)) || shift
     wl_compositor=sway
     wl_prepare "$VX_WL_USER" || { say "note: cannot hand folders to $VX_WL_USER"; return 1; }
     wl_display=wayland-vx
@@ -111,6 +132,7 @@ start_sway() {
 output HEADLESS-1 resolution $size position 0 0
 default_border normal
 EOF
+    (($# == 0)) || printf '%s\n' "$@" >>"$work/sway.conf"
     chmod 644 "$work/sway.conf"
     wl_swaysock=$wl_runtime/sway-ipc.sock
     # sway names its own socket; pixman draws without a GPU.
@@ -153,9 +175,64 @@ start_mutter() {
     wl_start_keys /usr/bin/python3 "$wl_here/mutter-keyboard.py"
 }
 
+# KWin's binary carries a file capability (cap_sys_resource), and where the bounding set lacks it
+# (a container) the kernel refuses to run it; a copy without it runs. KWin's own platform plugin
+# loads only into a program named kwin_wayland.
+wl_kwin_binary() {
+    if /usr/bin/kwin_wayland --help >/dev/null 2>&1; then
+        echo /usr/bin/kwin_wayland
+    else
+        mkdir -p "$work/kwin" && cp /usr/bin/kwin_wayland "$work/kwin/kwin_wayland" && echo "$work/kwin/kwin_wayland"
+    fi
+}
+
+start_kwin() {
+    local size=${1:-1024x768} kwin
+    wl_compositor=kwin
+    wl_prepare root || return 1
+    wl_display=wayland-vx
+    wl_start_bus || return 1
+    kwin=$(wl_kwin_binary) || { say "note: cannot run kwin_wayland"; return 1; }
+    [[ $kwin == /usr/bin/* ]] || say "note: kwin_wayland's file capability is refused here; running a copy without it"
+    # KWin lets a program use its fake input only when the program's desktop entry asks for it.
+    mkdir -p "$wl_home/.local/share/applications"
+    printf '%s
+' '[Desktop Entry]' Type=Application Name=wl-keyboard NoDisplay=true         "Exec=$(realpath "${WL_KEYBOARD:?WL_KEYBOARD names tests/e2e/wl-keyboard}")"         X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input >"$wl_home/.local/share/applications/vx-wl-keyboard.desktop"
+    # QPainter composites without a GPU.
+    wl_run_compositor "$work/kwin.log" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM KWIN_COMPOSE=Q \
+        "$kwin" --virtual --no-lockscreen --no-global-shortcuts --no-kactivities --socket "$wl_display" \
+        --width "${size%x*}" --height "${size#*x}"
+    kwin_ready() { wl_socket_up && as_client gdbus introspect --session --dest org.kde.KWin \
+        --object-path /Scripting >/dev/null 2>&1; }
+    if ! wait_for "KWin's socket and scripting" kwin_ready; then
+        say "note: KWin did not start: $(tail -n 5 "$work/kwin.log" | tr '\n' ' ')"
+        return 1
+    fi
+    wl_start_keys "$WL_KEYBOARD"
+}
+
+# kwin_script CODE : runs JavaScript in KWin; what it print()s comes out, one line each.
+kwin_script() {
+    local n=$((++wl_scripts)) id mark
+    mark="vx-script-$n"
+    printf 'print("%s");\n%s\nprint("%s-end");\n' "$mark" "$1" "$mark" >"$work/$mark.js"
+    id=$(as_client gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+        --method org.kde.kwin.Scripting.loadScript "$work/$mark.js" "$mark" | grep -o -E '[0-9]+' | head -n1)
+    [[ -n $id ]] || return 1
+    as_client gdbus call --session --dest org.kde.KWin --object-path "/$id" \
+        --method org.kde.kwin.Script.run >/dev/null || return 1
+    script_done() { grep -q -F "js: $mark-end" "$work/kwin.log"; }
+    wait_for "KWin's script" script_done || return 1
+    sed -n "/js: $mark\$/,/js: $mark-end\$/p" "$work/kwin.log" | sed '1d;$d' | sed 's/^js: //'
+    as_client gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+        --method org.kde.kwin.Scripting.unloadScript "$mark" >/dev/null
+}
+wl_scripts=0
+
 close_window() {
     case $wl_compositor in
         sway) as_client swaymsg "[title=\"$1\"] kill" >/dev/null ;;
+        kwin) kwin_script "for (const w of workspace.clientList()) if (/$1/.test(w.caption)) w.closeWindow();" >/dev/null ;;
         mutter) keys "key alt+F4" ;;
         *) return 1 ;;
     esac

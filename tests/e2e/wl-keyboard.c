@@ -1,9 +1,12 @@
 /* SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
  * SPDX-License-Identifier: GPL-3.0-or-later */
 
-/* One virtual keyboard (zwp_virtual_keyboard_v1, as sway and other wlroots compositors offer it)
- * that lives as long as its standard input, so a test types through the same device all along:
- * a keyboard made afresh for every few keys may send them before the focused client has bound it.
+/* One virtual keyboard that lives as long as its standard input, so a test types through the same
+ * device all along: a keyboard made afresh for every few keys may send them before the focused
+ * client has bound it. It is a zwp_virtual_keyboard_v1 where the compositor offers one (sway and
+ * other wlroots compositors), else KWin's org_kde_kwin_fake_input, which KWin grants only to a
+ * program whose desktop entry asks for it (X-KDE-Wayland-Interfaces) and which types through
+ * KWin's own keymap (US unless configured).
  *
  *   wl-keyboard < commands        (WAYLAND_DISPLAY names the compositor)
  *
@@ -36,17 +39,28 @@ const struct wl_interface zwp_virtual_keyboard_v1_interface = {
     "zwp_virtual_keyboard_v1", 1, 4, keyboardRequests, 0, NULL };
 enum { REQ_KEYMAP, REQ_KEY, REQ_MODIFIERS };
 
+static const struct wl_message fakeRequests[] = {
+    { "authenticate", "ss", noTypes }, { "pointer_motion", "ff", noTypes }, { "button", "uu", noTypes },
+    { "axis", "uf", noTypes }, { "touch_down", "2uff", noTypes }, { "touch_motion", "2uff", noTypes },
+    { "touch_up", "2u", noTypes }, { "touch_cancel", "2", noTypes }, { "touch_frame", "2", noTypes },
+    { "pointer_motion_absolute", "3ff", noTypes }, { "keyboard_key", "4uu", noTypes } };
+static const struct wl_interface org_kde_kwin_fake_input_interface = {
+    "org_kde_kwin_fake_input", 4, 11, fakeRequests, 0, NULL };
+enum { FAKE_AUTHENTICATE = 0, FAKE_KEYBOARD_KEY = 10 };
+
 static struct wl_seat *seat;
 static struct wl_proxy *manager;
+static struct wl_proxy *fake;
 
 static void global(void *data, struct wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
 {
     (void)data;
-    (void)version;
     if (!strcmp(interface, "wl_seat") && !seat)
         seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
     else if (!strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name))
         manager = wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1);
+    else if (!strcmp(interface, org_kde_kwin_fake_input_interface.name) && version >= 4)
+        fake = wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4);
 }
 static void globalRemove(void *data, struct wl_registry *registry, uint32_t name)
 {
@@ -73,9 +87,29 @@ static uint32_t modMask(const char *name)
     return i == XKB_MOD_INVALID ? 0 : 1u << i;
 }
 
+/* Fake input has no modifier state of its own: the modifier keys are pressed around the key. */
+static void pressFake(uint32_t key, uint32_t mods)
+{
+    static const struct { const char *mod; uint32_t key; } held[] = {
+        { XKB_MOD_NAME_CTRL, 29 }, { XKB_MOD_NAME_ALT, 56 }, { XKB_MOD_NAME_SHIFT, 42 } };
+    const int count = sizeof held / sizeof held[0];
+    for (int i = 0; i < count; ++i)
+        if (mods & modMask(held[i].mod))
+            wl_proxy_marshal(fake, FAKE_KEYBOARD_KEY, held[i].key, 1);
+    wl_proxy_marshal(fake, FAKE_KEYBOARD_KEY, key, 1);
+    wl_proxy_marshal(fake, FAKE_KEYBOARD_KEY, key, 0);
+    for (int i = count - 1; i >= 0; --i)
+        if (mods & modMask(held[i].mod))
+            wl_proxy_marshal(fake, FAKE_KEYBOARD_KEY, held[i].key, 0);
+}
+
 static void press(xkb_keycode_t code, uint32_t mods)
 {
-    /* The protocol's key codes are evdev's: xkb's less 8. */
+    /* Both protocols' key codes are evdev's: xkb's less 8. */
+    if (!keyboard) {
+        pressFake(code - 8, mods);
+        return;
+    }
     if (mods)
         wl_proxy_marshal(keyboard, REQ_MODIFIERS, mods, 0, 0, 0);
     wl_proxy_marshal(keyboard, REQ_KEY, now(), code - 8, 1);
@@ -153,11 +187,14 @@ int main(void)
     struct wl_registry *registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, NULL);
     wl_display_roundtrip(display);
-    if (!seat || !manager) {
+    if (!seat || (!manager && !fake)) {
         fprintf(stderr, "wl-keyboard: the compositor offers no virtual keyboard\n");
         return 1;
     }
-    keyboard = wl_proxy_marshal_constructor(manager, 0, &zwp_virtual_keyboard_v1_interface, seat, NULL);
+    if (manager)
+        keyboard = wl_proxy_marshal_constructor(manager, 0, &zwp_virtual_keyboard_v1_interface, seat, NULL);
+    else
+        wl_proxy_marshal(fake, FAKE_AUTHENTICATE, "wl-keyboard", "keys for a test");
 
     struct xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     struct xkb_rule_names names = { .layout = "us" };
@@ -167,16 +204,20 @@ int main(void)
         fprintf(stderr, "wl-keyboard: cannot compile a US keymap\n");
         return 1;
     }
-    size_t size = strlen(text) + 1;
-    int fd = memfd_create("wl-keyboard-keymap", MFD_CLOEXEC);
-    if (fd < 0 || write(fd, text, size) != (ssize_t)size) {
-        perror("wl-keyboard: keymap");
+    if (keyboard) {
+        size_t size = strlen(text) + 1;
+        int fd = memfd_create("wl-keyboard-keymap", MFD_CLOEXEC);
+        if (fd < 0 || write(fd, text, size) != (ssize_t)size) {
+            perror("wl-keyboard: keymap");
+            return 1;
+        }
+        wl_proxy_marshal(keyboard, REQ_KEYMAP, XKB_KEYMAP_FORMAT_TEXT_V1, fd, (uint32_t)size);
+        if (wl_display_roundtrip(display) < 0)
+            return 1;
+        close(fd);
+    } else if (wl_display_roundtrip(display) < 0) {
         return 1;
     }
-    wl_proxy_marshal(keyboard, REQ_KEYMAP, XKB_KEYMAP_FORMAT_TEXT_V1, fd, (uint32_t)size);
-    if (wl_display_roundtrip(display) < 0)
-        return 1;
-    close(fd);
     free(text);
     setvbuf(stdout, NULL, _IOLBF, 0);
     puts("ready");
