@@ -10,7 +10,7 @@
 //       writing the wall-clock time of each hand-off to TIMES-OUT; meanwhile notes every
 //       millisecond how long RECORDING (the sink's output, being written) has grown, in
 //       TIMES-OUT.arrivals. With VX_BENCH_FRESH=1 each cue goes to a device opened for it (the
-//       one before closed first), as the first cue after the server came back does
+//       one before closed first), as a device that reconnects on a cue plays it
 //   cues_on_server judge RECORDING TIMES SOUNDS-DIR
 //       finds each cue in RECORDING (s16le stereo 44100 Hz, raw or WAV) and prints one table
 //       row of figures. A sample counts as at the server once the recording holds it: the server
@@ -121,14 +121,12 @@ int play(const std::string &output, int keys, int intervalMs, const QString &dir
         std::fprintf(stderr, "cues_on_server: no device\n");
         return 1;
     }
-    const vx::AudioDevice &device = *out;
     std::vector<vx::AudioDevice::Samples> cues;
     for (const char *name : kCues)
         cues.push_back(std::make_shared<const std::vector<std::int16_t>>(
-            vx::SdlSoundOutput::decode(QDir(dir).filePath(QString::fromLatin1(name)), device.sampleRate(), device.channels())));
+            vx::SdlSoundOutput::decode(QDir(dir).filePath(QString::fromLatin1(name)), out->sampleRate(), out->channels())));
     std::ofstream times(timesOut);
-    times << device.driverName() << ' ' << device.bufferFrames() << '\n';
-    times.flush();
+    times << out->driverName() << ' ' << out->bufferFrames() << '\n';
     const auto step = std::chrono::milliseconds(intervalMs);
     auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     for (int k = 0; k < keys; ++k) {

@@ -154,8 +154,9 @@ struct PulseAudioDevice::Link {
     }
 
     // Main loop locked: the link is lost, and looked for again shortly. A stream made at the
-    // first cue after a server came back could lose a stretch of that cue at the server (2 first
+    // first cue after a server came back could lose a stretch of that cue at the server (4 first
     // cues of 40 after a restart, against none of 40 on a stream made half a second earlier).
+    // Any new link drops the timer (dropLocked), so while it is set the link is down.
     void failLocked()
     {
         status.set(LinkState::Failed);
@@ -168,8 +169,7 @@ struct PulseAudioDevice::Link {
         auto *link = static_cast<Link *>(self);
         api->time_free(timer);
         link->retryTimer = nullptr;
-        if (link->status.get() == LinkState::Failed)
-            link->connectLocked(true);
+        link->connectLocked(true);
     }
 
     static void onContextState(pa_context *c, void *self)

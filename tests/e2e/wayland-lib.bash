@@ -196,8 +196,9 @@ start_kwin() {
     [[ $kwin == /usr/bin/* ]] || say "note: kwin_wayland's file capability is refused here; running a copy without it"
     # KWin lets a program use its fake input only when the program's desktop entry asks for it.
     mkdir -p "$wl_home/.local/share/applications"
-    printf '%s
-' '[Desktop Entry]' Type=Application Name=wl-keyboard NoDisplay=true         "Exec=$(realpath "${WL_KEYBOARD:?WL_KEYBOARD names tests/e2e/wl-keyboard}")"         X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input >"$wl_home/.local/share/applications/vx-wl-keyboard.desktop"
+    printf '%s\n' '[Desktop Entry]' Type=Application Name=wl-keyboard NoDisplay=true \
+        "Exec=$(realpath "${WL_KEYBOARD:?WL_KEYBOARD names tests/e2e/wl-keyboard}")" \
+        X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input >"$wl_home/.local/share/applications/vx-wl-keyboard.desktop"
     # QPainter composites without a GPU.
     wl_run_compositor "$work/kwin.log" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM KWIN_COMPOSE=Q \
         "$kwin" --virtual --no-lockscreen --no-global-shortcuts --no-kactivities --socket "$wl_display" \
