@@ -9,6 +9,9 @@
 
 : "${VX_E2E_TIMEOUT:=60}"
 
+# An object in a WAYLAND_DEBUG trace (ERE): interface@id up to libwayland 1.22, interface#id from 1.23.
+readonly WL_ID='[@#][0-9]+'
+
 passed=0
 failed=0
 skipped=0

@@ -13,6 +13,7 @@
 #   start_kwin [WxH]        kwin_wayland --virtual on a private D-Bus session bus, keys through
 #                           KWin's fake input (tests/e2e/wl-keyboard, $WL_KEYBOARD, let in by a
 #                           desktop entry); kwin_script runs JavaScript in it, its print()s out
+#                           (windows() lists the windows on KWin 5 and 6 alike)
 #   as_client COMMAND...    runs a command as the compositor's client: its user, XDG_RUNTIME_DIR,
 #                           WAYLAND_DISPLAY, D-Bus address (client_command sets client_cmd for exec)
 #   wl_spawn OUT ERR COMMAND...  the same in the background, in $wl_home; its pid in game_pid and
@@ -47,16 +48,37 @@ wl_prepare() {
     fi
 }
 
+# wl_reachable PATH : PATH, or where the client user can run it: a program built in a folder that
+# user may not enter (a tree in root's home, say) is copied into the work folder first.
+wl_reachable() {
+    local copy
+    if [[ $wl_user == root || $1 != /* || ! -f $1 || ! -x $1 ]] ||
+        setpriv --reuid="$wl_user" --regid="$(id -g "$wl_user")" --clear-groups test -x "$1"; then
+        printf '%s\n' "$1"
+        return
+    fi
+    copy=$work/wl-bin/$(printf '%s' "$1" | md5sum | cut -c1-8)-${1##*/}
+    if [[ ! -e $copy ]]; then
+        mkdir -p "$work/wl-bin" && chmod 755 "$work/wl-bin" && cp "$1" "$copy" && chmod 755 "$copy" || return 1
+    fi
+    printf '%s\n' "$copy"
+}
+
 # client_command COMMAND... : sets client_cmd to the command as the compositor's client, for exec.
 client_command() {
     client_cmd=(env XDG_RUNTIME_DIR="$wl_runtime" WAYLAND_DISPLAY="$wl_display" HOME="$wl_home")
     [[ -n $wl_bus ]] && client_cmd+=(DBUS_SESSION_BUS_ADDRESS="$wl_bus")
     [[ -n $wl_swaysock ]] && client_cmd+=(SWAYSOCK="$wl_swaysock")
+    local arg
     if [[ $wl_user != root ]]; then
         client_cmd=(setpriv --reuid="$wl_user" --regid="$(id -g "$wl_user")" --clear-groups --inh-caps=-all
             "${client_cmd[@]}")
+        for arg in "$@"; do
+            client_cmd+=("$(wl_reachable "$arg")")
+        done
+    else
+        client_cmd+=("$@")
     fi
-    client_cmd+=("$@")
 }
 
 as_client() {
@@ -195,7 +217,13 @@ start_kwin() {
     kwin=$(wl_kwin_binary) || { say "note: cannot run kwin_wayland"; return 1; }
     [[ $kwin == /usr/bin/* ]] || say "note: kwin_wayland's file capability is refused here; running a copy without it"
     # KWin lets a program use its fake input only when the program's desktop entry asks for it.
-    mkdir -p "$wl_home/.local/share/applications"
+    # KWin 6 finds entries only through an applications menu, and KF6 ships none (a Plasma
+    # session brings its own): a menu that takes in every entry.
+    mkdir -p "$wl_home/.local/share/applications" "$wl_home/.config/menus"
+    printf '%s\n' '<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"' \
+        ' "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">' \
+        '<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/><Include><All/></Include></Menu>' \
+        >"$wl_home/.config/menus/applications.menu"
     printf '%s\n' '[Desktop Entry]' Type=Application Name=wl-keyboard NoDisplay=true \
         "Exec=$(realpath "${WL_KEYBOARD:?WL_KEYBOARD names tests/e2e/wl-keyboard}")" \
         X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input >"$wl_home/.local/share/applications/vx-wl-keyboard.desktop"
@@ -216,12 +244,18 @@ start_kwin() {
 kwin_script() {
     local n=$((++wl_scripts)) id mark
     mark="vx-script-$n"
-    printf 'print("%s");\n%s\nprint("%s-end");\n' "$mark" "$1" "$mark" >"$work/$mark.js"
+    # windows(): workspace.windowList() on KWin 6, clientList() on KWin 5.
+    printf '%s\nprint("%s");\n%s\nprint("%s-end");\n' \
+        'function windows() { return workspace.windowList ? workspace.windowList() : workspace.clientList(); }' \
+        "$mark" "$1" "$mark" >"$work/$mark.js"
     id=$(as_client gdbus call --session --dest org.kde.KWin --object-path /Scripting \
         --method org.kde.kwin.Scripting.loadScript "$work/$mark.js" "$mark" | grep -o -E '[0-9]+' | head -n1)
     [[ -n $id ]] || return 1
-    as_client gdbus call --session --dest org.kde.KWin --object-path "/$id" \
-        --method org.kde.kwin.Script.run >/dev/null || return 1
+    # KWin 6 keeps a loaded script at /Scripting/Script<id>, KWin 5 at /<id>.
+    as_client gdbus call --session --dest org.kde.KWin --object-path "/Scripting/Script$id" \
+        --method org.kde.kwin.Script.run >/dev/null 2>&1 ||
+        as_client gdbus call --session --dest org.kde.KWin --object-path "/$id" \
+            --method org.kde.kwin.Script.run >/dev/null || return 1
     script_done() { grep -q -F "js: $mark-end" "$work/kwin.log"; }
     wait_for "KWin's script" script_done || return 1
     sed -n "/js: $mark\$/,/js: $mark-end\$/p" "$work/kwin.log" | sed '1d;$d' | sed 's/^js: //'
@@ -233,7 +267,7 @@ wl_scripts=0
 close_window() {
     case $wl_compositor in
         sway) as_client swaymsg "[title=\"$1\"] kill" >/dev/null ;;
-        kwin) kwin_script "for (const w of workspace.clientList()) if (/$1/.test(w.caption)) w.closeWindow();" >/dev/null ;;
+        kwin) kwin_script "for (const w of windows()) if (/$1/.test(w.caption)) w.closeWindow();" >/dev/null ;;
         mutter) keys "key alt+F4" ;;
         *) return 1 ;;
     esac
