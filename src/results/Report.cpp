@@ -65,8 +65,9 @@ QString clockTimeFormat(const QString &format)
         }
         i = end;
     }
+    // Any space counts: locales put no-break and narrow no-break spaces before the zone.
     const auto isBlank = [](const Token &t) {
-        return !t.field && (t.text == QLatin1String(" ") || t.text == QLatin1String(",") || t.text == QString(QChar(0xA0)));
+        return !t.field && t.text.size() == 1 && (t.text.front().isSpace() || t.text.front() == QLatin1Char(','));
     };
     // Brackets left with nothing between them, then the separators left at either end.
     static const QString opening = QStringLiteral("([（【"), closing = QStringLiteral(")]）】");

@@ -138,6 +138,10 @@ TEST(ReportDateLine, TheClockFormatKeepsWhatTheLocaleWritesAroundTheTime)
         {"H 'h' mm 'min' ss 's' t", "H 'h' mm 'min' ss 's'"},
         {"H時mm分ss秒 t", "H時mm分ss秒"},
         {"'it''s' HH:mm", "'it''s' HH:mm"},
+        // No-break, narrow no-break and thin spaces before the zone go with it.
+        {"h:mm:ss\u00a0AP\u00a0t", "h:mm:ss\u00a0AP"},
+        {"h:mm:ss\u202fAP\u202ft", "h:mm:ss\u202fAP"},
+        {"HH:mm:ss\u2009t", "HH:mm:ss"},
         {"HH:mm:ss", "HH:mm:ss"},
     };
     for (const Case &c : cases)
