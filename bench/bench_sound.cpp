@@ -96,9 +96,9 @@ void BM_PlayCachedCue(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = rig.out->play(names[i++ & 1], vx::SndAsync | vx::SndNoDefault);
+        bool ok = rig.out->play(names[i++ & 1], vx::SndAsync | vx::SndNoDefault);
         const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(ok); // not const: libbenchmark 1.9 deprecates that form
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
     reportPercentiles(state, us);
