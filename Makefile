@@ -8,7 +8,7 @@ PKG_BUILD  ?= build-package
 GENERATOR  ?= Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-unit test-sanitize bench install package reproducible clean
+.PHONY: all deps configure build run test test-unit test-sanitize test-debian13 bench install package reproducible clean
 
 all: build
 
@@ -37,6 +37,11 @@ test-sanitize: deps
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 test: test-unit test-sanitize
+
+# The normal build's suite again on Debian 13, in a fresh root made with mmdebstrap from the last
+# commit (needs root). The sanitizer pass runs on the host only.
+test-debian13:
+	scripts/test-debian13 test-unit
 
 bench: build
 	bench/run-all $(BUILD)
