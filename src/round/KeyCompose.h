@@ -22,7 +22,9 @@ namespace vx {
 // sequence would arrive as characters of their own. This does the composing from the keysyms.
 class KeyCompose {
 public:
-    // The table of the user's locale, with ~/.XCompose and XCOMPOSEFILE as the desktop reads them.
+    // The table of the user's locale, with XCOMPOSEFILE, ~/.config/XCompose or ~/.XCompose as the
+    // desktop reads them; a file of theirs that is no regular file, or is too large, is passed
+    // over with a line on stderr.
     KeyCompose();
     // A table from the text of a Compose file, for a locale.
     KeyCompose(const QByteArray &composeFile, const char *locale);
@@ -45,6 +47,9 @@ private:
         void operator()(xkb_compose_state *p) const;
     };
     void start(xkb_compose_table *table);
+    xkb_compose_table *fromText(const QByteArray &text, const char *locale) const;
+    // The locale's own table, none of the desktop's files; null for a locale without one.
+    xkb_compose_table *localeTable(const char *locale) const;
 
     std::unique_ptr<xkb_context, Free> context_;
     std::unique_ptr<xkb_compose_table, Free> table_;
