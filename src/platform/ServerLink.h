@@ -57,6 +57,12 @@ private:
 // Connects, and gets a lost server back at most once per retry interval.
 class Reconnector {
 public:
+    // A connection that stays on its way this long is given up and tried afresh; from then on,
+    // until one opens, no cue waits for an attempt either.
+    static constexpr std::chrono::milliseconds kGiveUpAfter{3000};
+
+    explicit Reconnector(std::chrono::milliseconds giveUpAfter = kGiveUpAfter) : giveUpAfter_(giveUpAfter) {}
+
     template <class Connect>
     void attempt(Connect connect)
     {
@@ -65,26 +71,42 @@ public:
         connect();
     }
 
-    // AudioDevice::ready(): a connection still on its way gets the same moment a new one would.
+    // AudioDevice::ready(): only the cue that starts a connection waits for it, and at most
+    // `wait`; while one is still on its way (a server that accepts and never answers) every
+    // other cue is "not started" at once, so no key waits on the server.
     template <class Connect>
     bool ready(const LinkStatus &status, std::chrono::milliseconds wait, Connect connect)
     {
-        if (status.get() == LinkState::Open)
+        if (status.get() == LinkState::Open) {
+            hung_ = false;
             return true;
-        if (status.get() == LinkState::Failed) {
-            if (std::chrono::steady_clock::now() - last_ < AudioDevice::retryInterval)
-                return false;
-            attempt(connect);
         }
-        status.settle(wait);
-        return status.get() == LinkState::Open;
+        const auto since = std::chrono::steady_clock::now() - last_;
+        if (status.get() == LinkState::Connecting) {
+            if (since >= giveUpAfter_) {
+                hung_ = true;
+                attempt(connect);
+            }
+            return false;
+        }
+        if (since < AudioDevice::retryInterval)
+            return false;
+        attempt(connect);
+        if (!hung_)
+            status.settle(wait);
+        if (status.get() != LinkState::Open)
+            return false;
+        hung_ = false;
+        return true;
     }
 
     std::uint64_t attempts() const { return attempts_; }
 
 private:
+    std::chrono::milliseconds giveUpAfter_;
     std::chrono::steady_clock::time_point last_{};
     std::uint64_t attempts_ = 0;
+    bool hung_ = false; // the last attempt was given up while still on its way
 };
 
 // What a server library's thread reports, read on the game's.
