@@ -41,6 +41,9 @@ constexpr std::size_t kCoverFrames = kRate / 10;
 constexpr std::size_t kLeadFrames = 128;
 // Corked this long after the silence should have run out, so the stream has surely run dry.
 constexpr pa_usec_t kRestMarginUs = 50'000;
+// A server that leaves a cue's timing question unanswered this long is not taking what the game
+// writes: cues wait until it answers (a healthy server answers within a millisecond or two).
+constexpr pa_usec_t kAnswerUs = 500'000;
 // A lost server is looked for again this often, without waiting for a cue.
 constexpr pa_usec_t kRetryUs = pa_usec_t(std::chrono::microseconds(AudioDevice::retryInterval).count());
 
@@ -74,6 +77,9 @@ struct PulseAudioDevice::Link {
     bool loop_ = false;
     bool startCorked = false;
     Clock::time_point queuedUntil{}; // when what the stream holds runs out, by the clock
+    Clock::time_point cueUntil{};    // when the samples last written (cue or loop) run out
+    bool asked = false;              // a timing question is out to the server
+    pa_usec_t askedAt = 0;
     std::atomic<bool> flushFirst{false}; // the server is PipeWire's
     const std::vector<std::int16_t> silence = std::vector<std::int16_t>(std::size_t(kRate / 4) * kChannels);
 
@@ -127,6 +133,8 @@ struct PulseAudioDevice::Link {
         current.reset();
         fed = 0;
         queuedUntil = {};
+        cueUntil = {};
+        asked = false;
         resting.store(false);
         status.store(LinkState::Failed);
     }
@@ -244,8 +252,45 @@ struct PulseAudioDevice::Link {
     static void onWrite(pa_stream *, size_t, void *self)
     {
         // Only a long cue or a loop has anything left; the rest of the time this does nothing.
-        static_cast<Link *>(self)->feed(kTopUpFrames, PA_SEEK_RELATIVE);
+        auto *link = static_cast<Link *>(self);
+        const std::size_t frames = link->feed(kTopUpFrames, PA_SEEK_RELATIVE);
+        if (frames > 0) {
+            link->cueUntil = std::max(link->cueUntil, Clock::now()) + durationOf(frames);
+            link->queuedUntil = std::max(link->queuedUntil, link->cueUntil);
+        }
     }
+
+    static Clock::duration durationOf(std::size_t frames)
+    {
+        return std::chrono::microseconds(std::uint64_t(frames) * 1'000'000 / kRate);
+    }
+
+    // Frames from now until `t`, none for a time past; at most a minute, beyond any cue.
+    static std::size_t framesUntil(Clock::time_point t, Clock::time_point now)
+    {
+        if (t <= now)
+            return 0;
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::min<Clock::duration>(t - now, std::chrono::minutes(1)));
+        return std::size_t(us.count()) * kRate / 1'000'000;
+    }
+
+    // Main loop locked: the server answers what the stream sends it.
+    bool answeringLocked() const { return !asked || pa_rtclock_now() - askedAt < kAnswerUs; }
+
+    // Main loop locked: one question at a time, after a cue, to learn whether the server reads.
+    void askLocked()
+    {
+        if (asked)
+            return;
+        if (pa_operation *o = pa_stream_update_timing_info(stream, &Link::onAnswered, this)) {
+            pa_operation_unref(o);
+            asked = true;
+            askedAt = pa_rtclock_now();
+        }
+    }
+
+    static void onAnswered(pa_stream *, int, void *self) { static_cast<Link *>(self)->asked = false; }
 
     static void onDrained(pa_stream *, int, void *self)
     {
@@ -275,11 +320,12 @@ struct PulseAudioDevice::Link {
         }
     }
 
-    // Main loop locked: writes up to `frames` more of the current cue, the first piece at `seek`.
-    void feed(std::size_t frames, pa_seek_mode_t seek)
+    // Main loop locked: writes up to `frames` more of the current cue, the first piece at `seek`;
+    // how many it wrote.
+    std::size_t feed(std::size_t frames, pa_seek_mode_t seek)
     {
         if (!stream || !current)
-            return;
+            return 0;
         const std::size_t size = current->size() - current->size() % kChannels;
         std::size_t left = frames * kChannels;
         while (left > 0 && size > 0) {
@@ -296,6 +342,7 @@ struct PulseAudioDevice::Link {
             left -= n;
             framesWritten.fetch_add(n / kChannels);
         }
+        return frames - left / kChannels;
     }
 
     // Main loop locked. The cue is written where the server reads next, over what is queued
@@ -311,10 +358,9 @@ struct PulseAudioDevice::Link {
         const bool ranDry = queuedUntil <= now;
         if (resting.exchange(false))
             unrefOperation(pa_stream_cork(stream, 0, nullptr, nullptr));
-        const std::size_t leftBefore = queuedUntil > now
-            ? std::size_t(std::chrono::duration_cast<std::chrono::microseconds>(queuedUntil - now).count())
-                * kRate / 1'000'000
-            : 0;
+        // What is left of the samples before: the silence after them needs no covering, and
+        // counting it in made every close cue add to the queue (a stream that only grew).
+        const std::size_t leftBefore = std::min(framesUntil(cueUntil, now), maxQueuedFrames());
         current = std::move(samples);
         fed = 0;
         loop_ = loop;
@@ -325,21 +371,27 @@ struct PulseAudioDevice::Link {
         if (flushFirst)
             unrefOperation(pa_stream_flush(stream, nullptr, nullptr));
         if (loop) {
-            feed(std::max({kLoopAheadFrames, leftBefore, cueFrames}), PA_SEEK_RELATIVE_ON_READ);
-            queuedUntil = Clock::time_point::max();
+            // Topped up as the server asks (onWrite), each top-up moving both times on.
+            const std::size_t ahead = feed(std::max({kLoopAheadFrames, leftBefore, cueFrames}), PA_SEEK_RELATIVE_ON_READ);
+            cueUntil = queuedUntil = now + durationOf(ahead);
+            askLocked();
             return;
         }
         pa_seek_mode_t seek = PA_SEEK_RELATIVE_ON_READ;
+        std::size_t lead = 0;
         if (ranDry) {
             writeSilence(kLeadFrames, seek);
             seek = PA_SEEK_RELATIVE;
+            lead = kLeadFrames;
         }
         feed(cueFrames, seek);
         const std::size_t pad = std::max(restFrames, leftBefore + kCoverFrames - std::min(leftBefore + kCoverFrames, cueFrames));
         writeSilence(pad);
-        const auto queued = std::chrono::microseconds((cueFrames + pad) * 1'000'000 / kRate);
-        queuedUntil = now + queued;
-        const pa_usec_t restIn = pa_usec_t(queued.count()) + kRestMarginUs;
+        cueUntil = now + durationOf(lead + cueFrames);
+        queuedUntil = now + durationOf(lead + cueFrames + pad);
+        askLocked();
+        const pa_usec_t restIn = pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(queuedUntil - now).count())
+            + kRestMarginUs;
         if (restTimer)
             pa_context_rttime_restart(context, restTimer, pa_rtclock_now() + restIn);
         else
@@ -371,6 +423,16 @@ void PulseAudioDevice::connect()
     pa_threaded_mainloop_lock(link_->loop);
     link_->connectLocked(false);
     pa_threaded_mainloop_unlock(link_->loop);
+}
+
+bool PulseAudioDevice::ready()
+{
+    if (!ServerDevice::ready())
+        return false;
+    pa_threaded_mainloop_lock(link_->loop);
+    const bool answering = link_->answeringLocked();
+    pa_threaded_mainloop_unlock(link_->loop);
+    return answering;
 }
 
 void PulseAudioDevice::start(Samples samples, bool loop)

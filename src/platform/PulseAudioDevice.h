@@ -34,6 +34,9 @@ public:
     PulseAudioDevice(const PulseAudioDevice &) = delete;
     PulseAudioDevice &operator=(const PulseAudioDevice &) = delete;
 
+    // Also false while the server has left the last cue's question unanswered for a while (a
+    // server stopped with the link open): what is written then would only pile up in the game.
+    bool ready() override;
     void start(Samples samples, bool loop) override;
     void waitUntilPlayed() const override;
 
