@@ -36,8 +36,10 @@ namespace {
 // graph cycle and pads a short one with silence, so its buffer must not be smaller than the
 // cycle, which Debian's PipeWire holds at 1024 frames or more in a virtual machine.
 constexpr SdlAudioDevice::BufferFrames kBufferFrames{1024, 768};
-// Start-up waits this long for a sound server; a hung one then finds the game silent, not frozen.
-constexpr std::chrono::milliseconds kFirstOpenWait{3000};
+// Start-up waits at most this long, over all the servers it asks, before the window shows: a
+// server that answers takes a few milliseconds; one that is there but slow joins later, its
+// first cues "not started" until it answers.
+constexpr std::chrono::milliseconds kStartupBudget{400};
 
 // Anything bigger is not a cue; refusing it keeps a stray file from eating memory.
 constexpr std::size_t kMaxCueBytes = 32u << 20;
@@ -166,13 +168,19 @@ std::unique_ptr<AudioDevice> openDevice()
     const char *chosen = std::getenv("SDL_AUDIODRIVER");
     if (chosen && *chosen)
         return std::make_unique<SdlAudioDevice>(kBufferFrames);
-    auto pulse = std::make_unique<PulseAudioDevice>(kFirstOpenWait);
+    const auto deadline = std::chrono::steady_clock::now() + kStartupBudget;
+    const auto left = [deadline] {
+        return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          deadline - std::chrono::steady_clock::now()));
+    };
+    auto pulse = std::make_unique<PulseAudioDevice>(left());
     // A PipeWire daemon alone may serve only video (beside PulseAudio): only one whose PulseAudio
     // server answers, or the only server there is, is asked to play.
     const bool pulseReachable = pulse->isReachable();
     if (!pulseReachable || pulse->isPipeWireServer()) {
-        auto pipewire = std::make_unique<PipeWireDevice>(kFirstOpenWait);
-        if (pipewire->isOpen())
+        auto pipewire = std::make_unique<PipeWireDevice>(left());
+        // The only server there is, even if it has not answered yet: SDL would wait on it too.
+        if (pipewire->isOpen() || (!pulseReachable && pipewire->isReachable()))
             return pipewire;
     }
     // A server that is there but slow to answer is still the one to play through.
