@@ -39,7 +39,7 @@ constexpr SdlAudioDevice::BufferFrames kBufferFrames{1024, 768};
 // Start-up waits at most this long, over all the servers it asks, before the window shows: a
 // server that answers takes a few milliseconds; one that is there but slow joins later, its
 // first cues "not started" until it answers.
-constexpr std::chrono::milliseconds kStartupBudget{400};
+constexpr std::chrono::milliseconds kStartupBudget{300};
 
 // Anything bigger is not a cue; refusing it keeps a stray file from eating memory.
 constexpr std::size_t kMaxCueBytes = 32u << 20;
