@@ -220,9 +220,7 @@ start_kwin() {
     # KWin 6 finds entries only through an applications menu, and KF6 ships none (a Plasma
     # session brings its own): a menu that takes in every entry.
     mkdir -p "$wl_home/.local/share/applications" "$wl_home/.config/menus"
-    printf '%s\n' '<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"' \
-        ' "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">' \
-        '<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/><Include><All/></Include></Menu>' \
+    printf '%s\n' '<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/><Include><All/></Include></Menu>' \
         >"$wl_home/.config/menus/applications.menu"
     printf '%s\n' '[Desktop Entry]' Type=Application Name=wl-keyboard NoDisplay=true \
         "Exec=$(realpath "${WL_KEYBOARD:?WL_KEYBOARD names tests/e2e/wl-keyboard}")" \
