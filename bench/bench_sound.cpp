@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/SdlSoundOutput.h"
+#include "sound/CueOutput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,10 +63,10 @@ struct Rig {
         QFile tick(dir.filePath(QStringLiteral("tick.wav")));
         if (tick.open(QIODevice::WriteOnly))
             tick.write(toneWav(0.01, 2000.0));
-        out = std::make_unique<vx::SdlSoundOutput>(QStringList{dir.path()});
+        out = std::make_unique<vx::CueOutput>(QStringList{dir.path()});
     }
     QTemporaryDir dir;
-    std::unique_ptr<vx::SdlSoundOutput> out;
+    std::unique_ptr<vx::CueOutput> out;
 };
 
 void reportPercentiles(benchmark::State &state, std::vector<double> &us)

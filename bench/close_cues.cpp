@@ -10,9 +10,9 @@
 // With LOOP (1), the first cue loops and the rest follow it. Prints one line:
 // "started N of COUNT, call median/p99/max ms A/B/C, RSS start/end/max KiB D/E/F".
 
-#include "platform/PipeWireDevice.h"
-#include "platform/PulseAudioDevice.h"
-#include "platform/SdlSoundOutput.h"
+#include "sound/PipeWireDevice.h"
+#include "sound/PulseAudioDevice.h"
+#include "sound/CueOutput.h"
 
 #include <QDir>
 #include <QString>
@@ -66,7 +66,7 @@ int main(int argc, char **argv)
         out = std::make_unique<vx::PipeWireDevice>(std::chrono::milliseconds(250));
     const double openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count();
     const auto cue = std::make_shared<const std::vector<std::int16_t>>(
-        vx::SdlSoundOutput::decode(QDir(dir).filePath(QStringLiteral("pi.wav")), vx::ServerDevice::kRate,
+        vx::CueOutput::decode(QDir(dir).filePath(QStringLiteral("pi.wav")), vx::ServerDevice::kRate,
                                    vx::ServerDevice::kChannels));
 
     const long rssStart = residentKiB();

@@ -16,10 +16,10 @@
 //       row of figures. A sample counts as at the server once the recording holds it: the server
 //       hands a cycle's output to the recorder when it has mixed it, so that is a bound from above
 //       that a recorder woken late only makes larger.
-#include "platform/PipeWireDevice.h"
-#include "platform/PulseAudioDevice.h"
-#include "platform/SdlAudioDevice.h"
-#include "platform/SdlSoundOutput.h"
+#include "sound/PipeWireDevice.h"
+#include "sound/PulseAudioDevice.h"
+#include "sound/SdlAudioDevice.h"
+#include "sound/CueOutput.h"
 
 #include <QDir>
 #include <QString>
@@ -124,7 +124,7 @@ int play(const std::string &output, int keys, int intervalMs, const QString &dir
     std::vector<vx::AudioDevice::Samples> cues;
     for (const char *name : kCues)
         cues.push_back(std::make_shared<const std::vector<std::int16_t>>(
-            vx::SdlSoundOutput::decode(QDir(dir).filePath(QString::fromLatin1(name)), out->sampleRate(), out->channels())));
+            vx::CueOutput::decode(QDir(dir).filePath(QString::fromLatin1(name)), out->sampleRate(), out->channels())));
     std::ofstream times(timesOut);
     times << out->driverName() << ' ' << out->bufferFrames() << '\n';
     const auto step = std::chrono::milliseconds(intervalMs);
@@ -229,7 +229,7 @@ int judge(const char *recPath, const char *timesPath, const QString &dir)
     const std::vector<std::int16_t> rec = readRecording(recPath, dataOffset);
     std::vector<std::vector<std::int16_t>> cues;
     for (const char *name : kCues)
-        cues.push_back(left(vx::SdlSoundOutput::decode(QDir(dir).filePath(QString::fromLatin1(name)), kRate, kChannels)));
+        cues.push_back(left(vx::CueOutput::decode(QDir(dir).filePath(QString::fromLatin1(name)), kRate, kChannels)));
     std::ifstream times(timesPath);
     std::string driver;
     int frames = 0;

@@ -4,7 +4,7 @@
 // Key to sound: from entering the key handler to the judgement cue handed to the audio device.
 #include "BenchClock.h"
 #include "fake/FakePlatform.h"
-#include "platform/SdlSoundOutput.h"
+#include "sound/CueOutput.h"
 #include "present/Fonts.h"
 #include "round/frmClackon.h"
 
@@ -44,7 +44,7 @@ int main(int argc, char **argv)
     vx::installFontSubstitutions();
 
     vx::test::FakePlatform pf;
-    vx::SdlSoundOutput sdl;
+    vx::CueOutput sdl;
     TimedSound sound(sdl);
     pf.soundOverride = &sound;
     vx::frmClackon form(pf);

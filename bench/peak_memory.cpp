@@ -4,7 +4,7 @@
 // Peak memory of a whole game: the intro and three rounds with a player who types every key,
 // on virtual time but with the real windows, drawing and sound output.
 #include "fake/FakePlatform.h"
-#include "platform/SdlSoundOutput.h"
+#include "sound/CueOutput.h"
 #include "present/Fonts.h"
 #include "round/frmClackon.h"
 
@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     vx::installFontSubstitutions();
 
     vx::test::FakePlatform pf;
-    vx::SdlSoundOutput sound;
+    vx::CueOutput sound;
     pf.soundOverride = &sound;
     vx::frmClackon form(pf);
     pf.target = &form;

@@ -3,7 +3,7 @@
 
 // Start-up time: from spawning the game to the first presented frame of its first banner.
 #include "BenchClock.h"
-#include "platform/SdlSoundOutput.h"
+#include "sound/CueOutput.h"
 #include "platform/SystemPlatform.h"
 #include "present/Fonts.h"
 #include "round/frmClackon.h"
@@ -43,7 +43,7 @@ int child(int argc, char **argv)
 {
     QApplication app(argc, argv);
     vx::installFontSubstitutions();
-    vx::SystemPlatform platform(std::make_unique<vx::SdlSoundOutput>());
+    vx::SystemPlatform platform(std::make_unique<vx::CueOutput>());
     TimedWindow form(platform);
     form.Form_Load();
     return 1;

@@ -14,7 +14,7 @@
 // looked at four times a second, only when asked for.
 #include "ForwardingPlatform.h"
 #include "platform/DisplaySetup.h"
-#include "platform/SdlSoundOutput.h"
+#include "sound/CueOutput.h"
 #include "platform/SystemPlatform.h"
 #include "present/Fonts.h"
 #include "results/frmResult.h"
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("io.github.vxclackon.VXClackon"));
     vx::installFontSubstitutions();
 
-    vx::SystemPlatform system(std::make_unique<vx::SdlSoundOutput>());
+    vx::SystemPlatform system(std::make_unique<vx::CueOutput>());
     LinePublisher platform(system, QString::fromLocal8Bit(qgetenv("VX_BENCH_LINE_FILE")));
     vx::frmClackon form(platform);
     platform.form = &form;

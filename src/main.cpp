@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "platform/DisplaySetup.h"
-#include "platform/SdlSoundOutput.h"
+#include "sound/CueOutput.h"
 #include "platform/SystemPlatform.h"
 #include "present/CommandLine.h"
 #include "present/Fonts.h"
@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("io.github.vxclackon.VXClackon"));
     vx::installFontSubstitutions();
 
-    vx::SystemPlatform platform(std::make_unique<vx::SdlSoundOutput>());
+    vx::SystemPlatform platform(std::make_unique<vx::CueOutput>());
     vx::frmClackon form(platform);
     form.Form_Load();
     return QApplication::exec();

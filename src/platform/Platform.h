@@ -28,6 +28,8 @@ public:
 
 // The game's only door to the machine: time, waiting, the event loop,
 // chance, the clock, process exit and sound.
+// On the machine: SystemPlatform (beside this header, with the screen's Surface and SurfaceView),
+// its sound() a CueOutput (sound/). In tests and benchmarks: FakePlatform (tests/fake/).
 class Platform {
 public:
     virtual ~Platform() = default;

@@ -11,7 +11,7 @@
 // rounding), one line "SECONDS NAME" is printed, in order of time. Cues cut each other off, so
 // only their openings are matched; a cue cut off before its whole opening has played counts when
 // what did play matches up to where the next cue starts, and is long enough to be told apart.
-#include "platform/SdlSoundOutput.h"
+#include "sound/CueOutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +52,7 @@ std::vector<Opening> openings(const QString &dir)
     std::vector<Opening> out;
     const QStringList files = QDir(dir).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
-        const std::vector<std::int16_t> cue = vx::SdlSoundOutput::decode(QDir(dir).filePath(file), kRate, kChannels);
+        const std::vector<std::int16_t> cue = vx::CueOutput::decode(QDir(dir).filePath(file), kRate, kChannels);
         const std::size_t frames = cue.size() / kChannels;
         std::size_t lead = 0;
         while (lead < frames && std::abs(cue[lead * kChannels]) < kOnsetLevel)

@@ -11,8 +11,8 @@
 //       A cue every 20 ms for 6 s; the server is stopped (SIGSTOP) at 1 s and let go on at 3.5 s.
 //       Prints "before A of B, stopped C of D, after E of F": cues started before the stop; from
 //       a second after it until it went on; after it went on.
-#include "platform/PulseAudioDevice.h"
-#include "platform/SdlSoundOutput.h"
+#include "sound/PulseAudioDevice.h"
+#include "sound/CueOutput.h"
 
 #include <QDir>
 #include <QString>
@@ -52,7 +52,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[mode == "close" ? 4 : 3]);
-    const auto cue = std::make_shared<const std::vector<std::int16_t>>(vx::SdlSoundOutput::decode(
+    const auto cue = std::make_shared<const std::vector<std::int16_t>>(vx::CueOutput::decode(
         QDir(dir).filePath(QStringLiteral("pi.wav")), vx::ServerDevice::kRate, vx::ServerDevice::kChannels));
     if (cue->empty()) {
         std::fprintf(stderr, "device-cues: no pi.wav in %s\n", argv[mode == "close" ? 4 : 3]);

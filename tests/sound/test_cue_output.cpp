@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/SdlSoundOutput.h"
+#include "sound/CueOutput.h"
 
-#include "platform/SdlAudioDevice.h"
+#include "sound/SdlAudioDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@
 
 namespace {
 
-using vx::SdlSoundOutput;
+using vx::CueOutput;
 using vx::SndAsync;
 using vx::SndLoop;
 using vx::SndNoDefault;
@@ -102,7 +102,7 @@ bool waitFor(const std::function<bool()> &done, std::chrono::seconds limit = std
     return true;
 }
 
-class SdlSoundTest : public ::testing::Test {
+class CueOutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -123,7 +123,7 @@ protected:
 
     void open(QStringList dirs = {})
     {
-        out = std::make_unique<SdlSoundOutput>(dirs.isEmpty() ? QStringList{tmp.path()} : dirs);
+        out = std::make_unique<CueOutput>(dirs.isEmpty() ? QStringList{tmp.path()} : dirs);
         ASSERT_TRUE(out->isOpen());
         ASSERT_EQ(out->sampleRate(), kRate);
         ASSERT_EQ(out->channels(), kChannels);
@@ -154,10 +154,10 @@ protected:
 
     QTemporaryDir tmp;
     QString rawPath;
-    std::unique_ptr<SdlSoundOutput> out;
+    std::unique_ptr<CueOutput> out;
 };
 
-TEST_F(SdlSoundTest, PlayedCueReachesTheDeviceWhole)
+TEST_F(CueOutputTest, PlayedCueReachesTheDeviceWhole)
 {
     open();
     const QString name = cue(QStringLiteral("a.wav"), 2205, 1234);
@@ -168,7 +168,7 @@ TEST_F(SdlSoundTest, PlayedCueReachesTheDeviceWhole)
     EXPECT_EQ(runs(samples), std::vector<std::int16_t>{1234});
 }
 
-TEST_F(SdlSoundTest, ConvertsOtherFormatsToTheDevice)
+TEST_F(CueOutputTest, ConvertsOtherFormatsToTheDevice)
 {
     struct Case {
         int rate, channels, bits, value;
@@ -197,7 +197,7 @@ TEST_F(SdlSoundTest, ConvertsOtherFormatsToTheDevice)
     }
 }
 
-TEST_F(SdlSoundTest, NewCueCutsOffTheOneSounding)
+TEST_F(CueOutputTest, NewCueCutsOffTheOneSounding)
 {
     open();
     const QString longCue = cue(QStringLiteral("long.wav"), kRate, 1000);
@@ -213,7 +213,7 @@ TEST_F(SdlSoundTest, NewCueCutsOffTheOneSounding)
     EXPECT_EQ(runs(samples), (std::vector<std::int16_t>{1000, 2000}));
 }
 
-TEST_F(SdlSoundTest, UnplayableFileFailsAndLeavesTheSoundPlaying)
+TEST_F(CueOutputTest, UnplayableFileFailsAndLeavesTheSoundPlaying)
 {
     const QByteArray good = constantWav(441, 500);
     struct Case {
@@ -253,7 +253,7 @@ TEST_F(SdlSoundTest, UnplayableFileFailsAndLeavesTheSoundPlaying)
     EXPECT_EQ(runs(samples), std::vector<std::int16_t>{1000});
 }
 
-TEST_F(SdlSoundTest, SynchronousPlayReturnsOnceTheCueIsOut)
+TEST_F(CueOutputTest, SynchronousPlayReturnsOnceTheCueIsOut)
 {
     open();
     const QString name = cue(QStringLiteral("s.wav"), 4410, 1500);
@@ -266,7 +266,7 @@ TEST_F(SdlSoundTest, SynchronousPlayReturnsOnceTheCueIsOut)
     EXPECT_EQ(countOf(samples, 1500), 2u * 4410 * kChannels);
 }
 
-TEST_F(SdlSoundTest, LoopRepeatsUntilAnotherCueStarts)
+TEST_F(CueOutputTest, LoopRepeatsUntilAnotherCueStarts)
 {
     open();
     const int loopFrames = 441;
@@ -283,7 +283,7 @@ TEST_F(SdlSoundTest, LoopRepeatsUntilAnotherCueStarts)
     EXPECT_EQ(runs(samples), (std::vector<std::int16_t>{3000, 2000}));
 }
 
-TEST_F(SdlSoundTest, SynchronousPlayWithoutNoDefaultFallsBackToOurOwnSound)
+TEST_F(CueOutputTest, SynchronousPlayWithoutNoDefaultFallsBackToOurOwnSound)
 {
     open();
     writeFile(tmp.filePath(QStringLiteral("broken.wav")), QByteArray("RIFF nonsense"));
@@ -297,7 +297,7 @@ TEST_F(SdlSoundTest, SynchronousPlayWithoutNoDefaultFallsBackToOurOwnSound)
     EXPECT_GT(sounding, std::size_t(kRate) * kChannels / 5);
 }
 
-TEST_F(SdlSoundTest, LooksInEachDirectoryInTurn)
+TEST_F(CueOutputTest, LooksInEachDirectoryInTurn)
 {
     QDir root(tmp.path());
     for (const char *dir : {"cur", "inst", "src", "elsewhere"})
@@ -329,7 +329,7 @@ TEST_F(SdlSoundTest, LooksInEachDirectoryInTurn)
     EXPECT_EQ(runs(finish()), (std::vector<std::int16_t>{100, 200, 300, 400, 500}));
 }
 
-TEST_F(SdlSoundTest, DotMeansTheDirectoryCurrentAtPlayTime)
+TEST_F(CueOutputTest, DotMeansTheDirectoryCurrentAtPlayTime)
 {
     QDir root(tmp.path());
     ASSERT_TRUE(root.mkdir(QStringLiteral("one")));
@@ -354,7 +354,7 @@ TEST_F(SdlSoundTest, DotMeansTheDirectoryCurrentAtPlayTime)
     EXPECT_EQ(runs(finish()), (std::vector<std::int16_t>{111, 222}));
 }
 
-TEST_F(SdlSoundTest, ReloadsAFileThatChanged)
+TEST_F(CueOutputTest, ReloadsAFileThatChanged)
 {
     open();
     const QString path = tmp.filePath(QStringLiteral("x.wav"));
@@ -384,11 +384,11 @@ TEST_F(SdlSoundTest, ReloadsAFileThatChanged)
 
 // The output dies under the game (a disk that fills up stands in for a sound server that
 // goes away) and comes back: play() says false meanwhile, then the cue reaches the new output whole.
-TEST_F(SdlSoundTest, LostOutputIsReopenedWhenItComesBack)
+TEST_F(CueOutputTest, LostOutputIsReopenedWhenItComesBack)
 {
     setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);
     // It may be lost by its very first buffer.
-    out = std::make_unique<SdlSoundOutput>(QStringList{tmp.path()});
+    out = std::make_unique<CueOutput>(QStringList{tmp.path()});
     const QString name = cue(QStringLiteral("a.wav"), 2205, 1234);
     ASSERT_TRUE(waitFor([&] {
         out->play(name, kAsync);
@@ -409,10 +409,10 @@ TEST_F(SdlSoundTest, LostOutputIsReopenedWhenItComesBack)
 
 // Started with no output at all; the output shows up later and is found by the cues that follow,
 // trying no more often than the retry interval allows however often cues are asked for.
-TEST_F(SdlSoundTest, OutputThatAppearsLaterIsFound)
+TEST_F(CueOutputTest, OutputThatAppearsLaterIsFound)
 {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    out = std::make_unique<SdlSoundOutput>(QStringList{tmp.path()});
+    out = std::make_unique<CueOutput>(QStringList{tmp.path()});
     EXPECT_FALSE(out->isOpen());
     const QString name = cue(QStringLiteral("a.wav"), 2205, 1234);
 
@@ -459,7 +459,7 @@ TEST(AudioDriverOrder, PulseAudioThenPipeWireThenAlsaUnlessTheUserChose)
 }
 
 // The small buffer meant for SDL's PipeWire driver would break cues up on any other.
-TEST_F(SdlSoundTest, DriversOtherThanPipeWireGetTheirOwnBuffer)
+TEST_F(CueOutputTest, DriversOtherThanPipeWireGetTheirOwnBuffer)
 {
     const vx::SdlAudioDevice device(vx::SdlAudioDevice::BufferFrames{256, 1024});
     ASSERT_TRUE(device.isOpen());
@@ -467,9 +467,9 @@ TEST_F(SdlSoundTest, DriversOtherThanPipeWireGetTheirOwnBuffer)
     EXPECT_EQ(device.bufferFrames(), 1024);
 }
 
-class SdlSoundNoDevice : public ::testing::TestWithParam<const char *> {};
+class CueOutputWithoutDevice : public ::testing::TestWithParam<const char *> {};
 
-TEST_P(SdlSoundNoDevice, IsSilentAndSaysNothing)
+TEST_P(CueOutputWithoutDevice, IsSilentAndSaysNothing)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
@@ -484,7 +484,7 @@ TEST_P(SdlSoundNoDevice, IsSilentAndSaysNothing)
     bool opened = false;
     std::vector<bool> results;
     {
-        SdlSoundOutput out({tmp.path()});
+        CueOutput out({tmp.path()});
         opened = out.isOpen();
         if (!opened) {
             for (const char *name : {"ok.wav", "missing.wav", ""})
@@ -508,6 +508,6 @@ TEST_P(SdlSoundNoDevice, IsSilentAndSaysNothing)
 
 // "alsa" without a sound card is what a headless machine looks like; alsa-lib likes to complain there.
 // "pipewire" with no daemon must fail to open, or a desktop with PulseAudio alone would stay silent.
-INSTANTIATE_TEST_SUITE_P(Drivers, SdlSoundNoDevice, ::testing::Values("no-such-driver", "alsa", "pipewire"));
+INSTANTIATE_TEST_SUITE_P(Drivers, CueOutputWithoutDevice, ::testing::Values("no-such-driver", "alsa", "pipewire"));
 
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/SdlAudioDevice.h"
+#include "sound/SdlAudioDevice.h"
 
 #include <SDL.h>
 

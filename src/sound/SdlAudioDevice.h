@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "platform/AudioDevice.h"
+#include "sound/AudioDevice.h"
 
 #include <chrono>
 #include <cstdint>

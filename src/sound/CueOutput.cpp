@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/SdlSoundOutput.h"
+#include "sound/CueOutput.h"
 
-#include "platform/PipeWireDevice.h"
-#include "platform/PulseAudioDevice.h"
-#include "platform/SdlAudioDevice.h"
+#include "sound/PipeWireDevice.h"
+#include "sound/PulseAudioDevice.h"
+#include "sound/SdlAudioDevice.h"
 
 #include <QCoreApplication>
 
@@ -195,7 +195,7 @@ std::unique_ptr<AudioDevice> openDevice()
 
 } // namespace
 
-struct SdlSoundOutput::Impl {
+struct CueOutput::Impl {
     explicit Impl(QStringList searchDirs)
         : dirs(std::move(searchDirs))
         , alsa(quietenAlsa())
@@ -312,14 +312,14 @@ struct SdlSoundOutput::Impl {
 
 };
 
-SdlSoundOutput::SdlSoundOutput(QStringList searchDirs)
+CueOutput::CueOutput(QStringList searchDirs)
     : d(std::make_unique<Impl>(std::move(searchDirs)))
 {
 }
 
-SdlSoundOutput::~SdlSoundOutput() = default;
+CueOutput::~CueOutput() = default;
 
-QStringList SdlSoundOutput::defaultSearchDirs()
+QStringList CueOutput::defaultSearchDirs()
 {
     QStringList dirs{QStringLiteral(".")};
 #ifdef VX_INSTALL_SOUNDS_DIR
@@ -334,7 +334,7 @@ QStringList SdlSoundOutput::defaultSearchDirs()
     return dirs;
 }
 
-bool SdlSoundOutput::play(const QString &fileName, unsigned flags)
+bool CueOutput::play(const QString &fileName, unsigned flags)
 {
     if (fileName.isEmpty())
         return false;
@@ -359,38 +359,38 @@ bool SdlSoundOutput::play(const QString &fileName, unsigned flags)
     return true;
 }
 
-bool SdlSoundOutput::isOpen() const
+bool CueOutput::isOpen() const
 {
     return d->device->isOpen();
 }
 
-bool SdlSoundOutput::isSounding() const
+bool CueOutput::isSounding() const
 {
     return d->device->isSounding();
 }
 
-int SdlSoundOutput::sampleRate() const
+int CueOutput::sampleRate() const
 {
     return d->device->sampleRate();
 }
 
-int SdlSoundOutput::channels() const
+int CueOutput::channels() const
 {
     return d->device->channels();
 }
 
-std::uint64_t SdlSoundOutput::cueFramesMixed() const
+std::uint64_t CueOutput::cueFramesMixed() const
 {
     return d->device->cueFramesMixed();
 }
 
-std::vector<std::int16_t> SdlSoundOutput::decode(const QString &path, int rate, int channels)
+std::vector<std::int16_t> CueOutput::decode(const QString &path, int rate, int channels)
 {
     const std::shared_ptr<Cue> cue = decodeWav(path, rate, channels);
     return cue ? std::move(cue->samples) : std::vector<std::int16_t>();
 }
 
-const AudioDevice &SdlSoundOutput::device() const
+const AudioDevice &CueOutput::device() const
 {
     return *d->device;
 }

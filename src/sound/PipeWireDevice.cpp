@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/PipeWireDevice.h"
+#include "sound/PipeWireDevice.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

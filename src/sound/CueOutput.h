@@ -16,18 +16,18 @@ namespace vx {
 
 class AudioDevice;
 
-// Wave cues, decoded with SDL, through one audio device (the sound server's own, or SDL's),
-// reopened when it is lost.
+// The game's sound output: wave cues decoded (with SDL) and kept, played through the first device
+// that works (PipeWire's own, PulseAudio's, else SDL's), which is reopened when it is lost.
 // Without a working device every play() is simply false and nothing is printed.
 // Not thread-safe: play() is called from one thread.
-class SdlSoundOutput final : public SoundOutput {
+class CueOutput final : public SoundOutput {
 public:
     // A plain file name is tried in each of searchDirs in turn.
-    explicit SdlSoundOutput(QStringList searchDirs = defaultSearchDirs());
-    ~SdlSoundOutput() override;
+    explicit CueOutput(QStringList searchDirs = defaultSearchDirs());
+    ~CueOutput() override;
 
-    SdlSoundOutput(const SdlSoundOutput &) = delete;
-    SdlSoundOutput &operator=(const SdlSoundOutput &) = delete;
+    CueOutput(const CueOutput &) = delete;
+    CueOutput &operator=(const CueOutput &) = delete;
 
     bool play(const QString &fileName, unsigned flags) override;
 

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "platform/AudioDevice.h"
-#include "platform/ServerLink.h"
+#include "sound/AudioDevice.h"
+#include "sound/ServerLink.h"
 
 #include <chrono>
 #include <memory>

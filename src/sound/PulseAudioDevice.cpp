@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/PulseAudioDevice.h"
+#include "sound/PulseAudioDevice.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
