@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "platform/DisplaySetup.h"
-#include "sound/CueOutput.h"
 #include "platform/SystemPlatform.h"
 #include "present/CommandLine.h"
 #include "present/Fonts.h"
 #include "present/StartupGuard.h"
 #include "round/frmClackon.h"
+#include "sound/CueOutput.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """One keyboard for a test, through mutter's RemoteDesktop D-Bus API, for as long as stdin is open.
 
-Reads the commands of tests/e2e/wl-keyboard (type TEXT | key [MOD+]NAME | sync), one a line, and
+Reads the commands of tools/wayland/wl-keyboard (type TEXT | key [MOD+]NAME | sync), one a line, and
 answers each with "ok" (or "error") once mutter has taken it. DBUS_SESSION_BUS_ADDRESS names
 mutter's bus."""
 import sys

@@ -8,10 +8,10 @@
 #   start_mutter [WxH]      mutter --headless on a private D-Bus session bus, a virtual monitor of
 #                           WxH (1024x768), keys through its RemoteDesktop D-Bus API
 #   start_sway [WxH [LINE...]]  sway on wlroots' headless back end, run as $wl_user (sway refuses
-#                           root), keys through a zwp_virtual_keyboard_v1 (tests/e2e/wl-keyboard,
+#                           root), keys through a zwp_virtual_keyboard_v1 (tools/wayland/wl-keyboard,
 #                           $WL_KEYBOARD); LINEs are added to its configuration
 #   start_kwin [WxH]        kwin_wayland --virtual on a private D-Bus session bus, keys through
-#                           KWin's fake input (tests/e2e/wl-keyboard, $WL_KEYBOARD, let in by a
+#                           KWin's fake input (tools/wayland/wl-keyboard, $WL_KEYBOARD, let in by a
 #                           desktop entry); kwin_script runs JavaScript in it, its print()s out
 #                           (windows() lists the windows on KWin 5 and 6 alike)
 #   as_client COMMAND...    runs a command as the compositor's client: its user, XDG_RUNTIME_DIR,
@@ -165,7 +165,7 @@ EOF
         say "note: sway did not start: $(tail -n 5 "$work/sway.log" | tr '\n' ' ')"
         return 1
     fi
-    wl_start_keys "${WL_KEYBOARD:?WL_KEYBOARD names tests/e2e/wl-keyboard}"
+    wl_start_keys "${WL_KEYBOARD:?WL_KEYBOARD names tools/wayland/wl-keyboard}"
 }
 
 # sway names its socket itself (wayland-1 or the next free one).
@@ -223,7 +223,7 @@ start_kwin() {
     printf '%s\n' '<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/><Include><All/></Include></Menu>' \
         >"$wl_home/.config/menus/applications.menu"
     printf '%s\n' '[Desktop Entry]' Type=Application Name=wl-keyboard NoDisplay=true \
-        "Exec=$(realpath "${WL_KEYBOARD:?WL_KEYBOARD names tests/e2e/wl-keyboard}")" \
+        "Exec=$(realpath "${WL_KEYBOARD:?WL_KEYBOARD names tools/wayland/wl-keyboard}")" \
         X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input >"$wl_home/.local/share/applications/vx-wl-keyboard.desktop"
     # QPainter composites without a GPU.
     wl_run_compositor "$work/kwin.log" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM KWIN_COMPOSE=Q \

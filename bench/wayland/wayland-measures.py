@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""What bench/wayland-scales reads off a Wayland trace and its pictures.
+"""What bench/wayland/wayland-scales reads off a Wayland trace and its pictures.
 
 wayland-measures.py trace FILE [FROM [TO]] : the main window's state from a WAYLAND_DEBUG=client trace,
 lines FROM to TO: "offered output-scale preferred buffer-scale since buffer destination"

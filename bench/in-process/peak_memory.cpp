@@ -4,9 +4,9 @@
 // Peak memory of a whole game: the intro and three rounds with a player who types every key,
 // on virtual time but with the real windows, drawing and sound output.
 #include "fake/FakePlatform.h"
-#include "sound/CueOutput.h"
 #include "present/Fonts.h"
 #include "round/frmClackon.h"
+#include "sound/CueOutput.h"
 
 #include <QApplication>
 

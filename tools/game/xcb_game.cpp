@@ -14,11 +14,11 @@
 // looked at four times a second, only when asked for.
 #include "ForwardingPlatform.h"
 #include "platform/DisplaySetup.h"
-#include "sound/CueOutput.h"
 #include "platform/SystemPlatform.h"
 #include "present/Fonts.h"
 #include "results/frmResult.h"
 #include "round/frmClackon.h"
+#include "sound/CueOutput.h"
 
 #include <QApplication>
 #include <QFile>

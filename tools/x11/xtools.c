@@ -74,6 +74,23 @@ Window windowArgOrExit(const char *me, const char *text)
     return (Window)id;
 }
 
+bool sendProtocol(Display *display, Window window, Atom protocol, long value)
+{
+    XEvent e;
+    memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)protocol;
+    e.xclient.data.l[1] = value;
+    e.xclient.data.l[2] = (long)window;
+    takeXError();
+    XSendEvent(display, window, False, NoEventMask, &e);
+    XSync(display, False);
+    return !takeXError();
+}
+
 bool readRegion(Display *display, Window window, Area r, unsigned *out)
 {
     if (r.w <= 0 || r.h <= 0)
@@ -265,28 +282,24 @@ static bool keyFor(Display *display, char c, KeyCode *code, bool *shift)
     return true;
 }
 
-bool pressCharacter(Display *display, char c)
+/* Shift goes down before the key and comes up after it. */
+static bool fakeCharacter(Display *display, char c, bool down)
 {
     KeyCode code;
     bool shift;
     if (!keyFor(display, c, &code, &shift))
         return false;
-    if (shift)
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), True, CurrentTime);
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    const KeyCode shiftKey = XKeysymToKeycode(display, XK_Shift_L);
+    if (shift && down)
+        XTestFakeKeyEvent(display, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, down, CurrentTime);
+    if (shift && !down)
+        XTestFakeKeyEvent(display, shiftKey, False, CurrentTime);
     return true;
 }
 
-void releaseCharacter(Display *display, char c)
-{
-    KeyCode code;
-    bool shift;
-    if (!keyFor(display, c, &code, &shift))
-        return;
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    if (shift)
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), False, CurrentTime);
-}
+bool pressCharacter(Display *display, char c) { return fakeCharacter(display, c, true); }
+void releaseCharacter(Display *display, char c) { fakeCharacter(display, c, false); }
 
 /* The window's title as the window manager reads it (_NET_WM_NAME, UTF-8), into `out`. */
 bool windowTitle(Display *display, Window window, char *out, size_t size)

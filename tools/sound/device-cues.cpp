@@ -11,8 +11,8 @@
 //       A cue every 20 ms for 6 s; the server is stopped (SIGSTOP) at 1 s and let go on at 3.5 s.
 //       Prints "before A of B, stopped C of D, after E of F": cues started before the stop; from
 //       a second after it until it went on; after it went on.
-#include "sound/PulseAudioDevice.h"
 #include "sound/CueOutput.h"
+#include "sound/PulseAudioDevice.h"
 
 #include <QDir>
 #include <QString>

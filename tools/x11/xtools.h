@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The VX-Clackon! developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-/* What the real-display measuring tools share: clocks, reading the game's window back from the
- * X server, and keys sent through XTest. Each tool looks at the game from outside its process. */
+/* What the X11 programs of the tests and benchmarks share: clocks, reading the game's window back
+ * from the X server, keys sent through XTest, and messages as a window manager sends them. Each
+ * program looks at the game from outside its process. */
 #pragma once
 
 #include <X11/Xlib.h>
@@ -21,6 +22,11 @@ Display *openDisplayOrExit(const char *me);
 bool takeXError(void);
 /* A window id as xdotool prints it (decimal or 0x-hex); exits with status 1 on anything else. */
 Window windowArgOrExit(const char *me, const char *text);
+
+/* Sends the window a WM_PROTOCOLS client message as a window manager does: `protocol` in its first
+ * field, `value` (a time or a serial) in the second, the window in the third. False when the window
+ * is gone. */
+bool sendProtocol(Display *display, Window window, Atom protocol, long value);
 
 /* A rectangle of the window, in its own pixels. */
 typedef struct {

@@ -4,9 +4,9 @@
 // Key to sound: from entering the key handler to the judgement cue handed to the audio device.
 #include "BenchClock.h"
 #include "fake/FakePlatform.h"
-#include "sound/CueOutput.h"
 #include "present/Fonts.h"
 #include "round/frmClackon.h"
+#include "sound/CueOutput.h"
 
 #include <QApplication>
 
@@ -44,8 +44,8 @@ int main(int argc, char **argv)
     vx::installFontSubstitutions();
 
     vx::test::FakePlatform pf;
-    vx::CueOutput sdl;
-    TimedSound sound(sdl);
+    vx::CueOutput output;
+    TimedSound sound(output);
     pf.soundOverride = &sound;
     vx::frmClackon form(pf);
     form.show();
@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     std::sort(us.begin(), us.end());
     std::printf("| measure | keys | median us | p99 us | max us | goal |\n|---|---|---|---|---|---|\n");
     std::printf("| key handler entered to cue handed to the device (%s, %s) | %d | %.1f | %.1f | %.1f | median <= 1000 |\n",
-                sdl.isOpen() ? "device open" : "no device", std::getenv("SDL_AUDIODRIVER"), keys, us[us.size() / 2],
+                output.isOpen() ? "device open" : "no device", std::getenv("SDL_AUDIODRIVER"), keys, us[us.size() / 2],
                 us[us.size() * 99 / 100], us.back());
     return 0;
 }

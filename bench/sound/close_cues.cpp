@@ -3,16 +3,16 @@
 
 // The game's own sound output under cues that come faster than they sound, or on a server that
 // does not answer: each cue as the game plays one (ready(), then start()), timed in the calling
-// thread, and the process's resident memory. bench/close-cues runs it on private servers.
+// thread, and the process's resident memory. bench/sound/close-cues runs it on private servers.
 //
 //   close_cues pulse|pipewire COUNT INTERVAL-MS SOUNDS-DIR [LOOP]
 //
 // With LOOP (1), the first cue loops and the rest follow it. Prints one line:
 // "started N of COUNT, call median/p99/max ms A/B/C, RSS start/end/max KiB D/E/F".
 
+#include "sound/CueOutput.h"
 #include "sound/PipeWireDevice.h"
 #include "sound/PulseAudioDevice.h"
-#include "sound/CueOutput.h"
 
 #include <QDir>
 #include <QString>

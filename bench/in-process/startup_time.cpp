@@ -3,10 +3,10 @@
 
 // Start-up time: from spawning the game to the first presented frame of its first banner.
 #include "BenchClock.h"
-#include "sound/CueOutput.h"
 #include "platform/SystemPlatform.h"
 #include "present/Fonts.h"
 #include "round/frmClackon.h"
+#include "sound/CueOutput.h"
 
 #include <QApplication>
 

@@ -16,10 +16,10 @@
 //       row of figures. A sample counts as at the server once the recording holds it: the server
 //       hands a cycle's output to the recorder when it has mixed it, so that is a bound from above
 //       that a recorder woken late only makes larger.
+#include "sound/CueOutput.h"
 #include "sound/PipeWireDevice.h"
 #include "sound/PulseAudioDevice.h"
 #include "sound/SdlAudioDevice.h"
-#include "sound/CueOutput.h"
 
 #include <QDir>
 #include <QString>
