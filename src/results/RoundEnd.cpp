@@ -140,7 +140,7 @@ void frmClackon::publishReport(const QString &reportText)
     }
     resultWindow->setText(report::stacked(reportText, resultWindow->text()));
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        resultWindow->keysToOwner = true;
+        resultWindow->setKeysToOwner(true);
     resultWindow->show();
     resultWindow->raise();
 }

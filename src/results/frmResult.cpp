@@ -5,6 +5,8 @@
 
 #include "present/Layout.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
@@ -42,6 +44,14 @@ void frmResult::setText(const QString &text)
     if (shown.endsWith(QLatin1Char('\n')))
         shown.chop(1);
     txtResult->setPlainText(shown);
+}
+
+void frmResult::setKeysToOwner(bool toOwner)
+{
+    keysToOwner_ = toOwner;
+    txtResult->setAttribute(Qt::WA_InputMethodEnabled, !toOwner);
+    if (QGuiApplication::focusObject() == txtResult)
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
 }
 
 void frmResult::placeBeside(const QWidget &owner)

@@ -20,8 +20,10 @@ public:
 
     // Wayland compositors give a newly shown window the keyboard and do not hand it back to the
     // owner when asked. Until the player picks this window with the pointer, what is typed here
-    // belongs to the owner.
-    bool keysToOwner = false;
+    // belongs to the owner. Meanwhile the box takes no input method, so that a dead key or a
+    // Compose sequence reaches the owner as keys rather than as a character composed for the box.
+    bool keysToOwner() const { return keysToOwner_; }
+    void setKeysToOwner(bool toOwner);
 
     // The box's text with the reports' CR LF line ends, as the player may have edited it.
     QString text() const;
@@ -35,6 +37,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool keysToOwner_ = false;
 };
 
 } // namespace vx

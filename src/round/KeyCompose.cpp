@@ -173,6 +173,12 @@ void KeyCompose::start(xkb_compose_table *table)
         state_.reset(xkb_compose_state_new(table_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
 }
 
+void KeyCompose::reset()
+{
+    if (state_)
+        xkb_compose_state_reset(state_.get());
+}
+
 QString KeyCompose::feed(std::uint32_t keysym, const QString &text)
 {
     if (!state_ || keysym == XKB_KEY_NoSymbol)

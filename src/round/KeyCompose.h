@@ -37,6 +37,8 @@ public:
     // Keysym 0 (no native key) passes its text through and leaves an open sequence as it is.
     QString feed(std::uint32_t keysym, const QString &text);
 
+    // Ends a sequence begun: the next key starts afresh.
+    void reset();
     // Whether a table was found; without one every key types its own text.
     bool composes() const { return state_ != nullptr; }
 

@@ -31,6 +31,9 @@ QString rowCharacter(const std::array<QString, 4> &rows, int p)
 
 void frmClackon::cmdStart_Click()
 {
+    // A dead key or Compose pressed in the settings began a sequence that Alt+S or the click did
+    // not end (the S went to the shortcut): it must not compose with the round's first key.
+    compose_.reset();
     rs.targetText.clear();
     rs.shownScore = 0;
     // Points judged after the previous round's play ended belong to no round.

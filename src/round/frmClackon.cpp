@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -88,7 +89,8 @@ void frmClackon::routeKey(const QKeyEvent &event)
 bool frmClackon::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress)
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress
+         && type != QEvent::InputMethod)
         || !watched->isWidgetType())
         return false;
     auto *target = static_cast<QWidget *>(watched);
@@ -111,16 +113,23 @@ bool frmClackon::takeResultWindowKey(QEvent &event)
 {
     switch (event.type()) {
     case QEvent::MouseButtonPress:
-        resultWindow->keysToOwner = false;
+        resultWindow->setKeysToOwner(false);
         return false;
     case QEvent::KeyRelease:
-        return resultWindow->keysToOwner;
+        return resultWindow->keysToOwner();
+    case QEvent::InputMethod:
+        // Whatever an input method still composes there is typed, as from the main window.
+        if (resultWindow->keysToOwner()) {
+            for (uint c : static_cast<const QInputMethodEvent &>(event).commitString().toUcs4())
+                Form_KeyPress(static_cast<char32_t>(c));
+        }
+        return resultWindow->keysToOwner();
     case QEvent::KeyPress:
         break;
     default:
         return false;
     }
-    if (!resultWindow->keysToOwner)
+    if (!resultWindow->keysToOwner())
         return false;
     // Taken where it first lands, so the box never sees it.
     const auto &key = static_cast<const QKeyEvent &>(event);

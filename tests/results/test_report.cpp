@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -25,6 +26,10 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace vx::test {
 namespace {
@@ -434,10 +439,11 @@ TEST_F(ReportTest, KeysTypedIntoAJustShownResultWindowPlayTheGameUntilThePlayerC
     finish({.carried = 700});
     QPointer<frmResult> w = form->resultWindow;
     ASSERT_FALSE(w.isNull());
-    EXPECT_FALSE(w->keysToOwner) << "only a Wayland session hands the keys over";
-    w->keysToOwner = true;
+    EXPECT_FALSE(w->keysToOwner()) << "only a Wayland session hands the keys over";
+    w->setKeysToOwner(true);
     const QString report = w->text();
     QWidget *box = w->txtResult;
+    EXPECT_FALSE(box->testAttribute(Qt::WA_InputMethodEnabled)) << "the box composes nothing while it hands keys on";
 
     auto press = [&](QWidget *target, Qt::Key key, Qt::KeyboardModifiers mods, const QString &text) {
         QKeyEvent down(QEvent::KeyPress, key, mods, text);
@@ -455,12 +461,27 @@ TEST_F(ReportTest, KeysTypedIntoAJustShownResultWindowPlayTheGameUntilThePlayerC
     press(box, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_EQ(w->text(), report);
 
-    // In a round, a key typed there is judged as if typed in the main window.
+    // In a round, a key typed there is judged as if typed in the main window: a dead key's
+    // sequence as one character, and whatever an input method still commits there.
     form->rs.isPlaying = true;
-    form->rs.targetText = QStringLiteral("QW");
+    form->rs.targetText = QStringLiteral("Q^W");
     press(box, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    EXPECT_EQ(form->rs.targetText, QStringLiteral("^W"));
+    for (auto [key, keysym, text] : {std::tuple{Qt::Key_Dead_Circumflex, XKB_KEY_dead_circumflex, QString()},
+                                     std::tuple{Qt::Key_Space, XKB_KEY_space, QStringLiteral(" ")}}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, 0, keysym, 0, text);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, 0, keysym, 0, text);
+        QCoreApplication::sendEvent(box, &down);
+        QCoreApplication::sendEvent(box, &up);
+    }
     EXPECT_EQ(form->rs.targetText, QStringLiteral("W"));
-    EXPECT_EQ(form->rs.hitCount, 1);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("w"));
+    QCoreApplication::sendEvent(box, &committed);
+    EXPECT_EQ(form->rs.targetText, QString());
+    EXPECT_EQ(form->rs.hitCount, 3);
+    EXPECT_EQ(form->rs.missCount, 0);
+    EXPECT_EQ(w->text(), report);
     press(box, Qt::Key_Escape, Qt::NoModifier, QString());
     EXPECT_EQ(form->rs.gauge, 0) << "Esc gives up the round";
     form->rs.isPlaying = false;
@@ -473,12 +494,13 @@ TEST_F(ReportTest, KeysTypedIntoAJustShownResultWindowPlayTheGameUntilThePlayerC
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(w->txtResult->viewport(), &click);
-    EXPECT_FALSE(w->keysToOwner);
+    EXPECT_FALSE(w->keysToOwner());
+    EXPECT_TRUE(box->testAttribute(Qt::WA_InputMethodEnabled)) << "and composes for the player again";
     box->setFocus();
     w->txtResult->moveCursor(QTextCursor::Start);
     press(box, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
     EXPECT_EQ(w->text(), QStringLiteral("n") + report);
-    EXPECT_EQ(form->rs.hitCount, 1);
+    EXPECT_EQ(form->rs.hitCount, 3);
 }
 
 } // namespace

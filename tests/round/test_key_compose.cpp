@@ -180,10 +180,12 @@ TEST(KeyCompose, TheDesktopsOwnFileIsReadOnlyWhenItIsARegularFileOfASaneSize)
         SCOPED_TRACE(c.name);
         QFile::remove(QString::fromUtf8(home + "/.XCompose"));
         QFile::remove(QString::fromUtf8(home + "/.config/XCompose"));
-        if (c.homeLink)
+        if (c.homeLink) {
             ASSERT_EQ(symlink(c.homeLink, (home + "/.XCompose").constData()), 0);
-        if (c.configLink)
+        }
+        if (c.configLink) {
             ASSERT_EQ(symlink(c.configLink, (home + "/.config/XCompose").constData()), 0);
+        }
         const ScopedEnv locale("LC_ALL", "C.UTF-8"), file("XCOMPOSEFILE", c.composeFile), homeVar("HOME", home.constData()),
             config("XDG_CONFIG_HOME", nullptr);
         testing::internal::CaptureStderr();

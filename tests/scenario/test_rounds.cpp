@@ -11,9 +11,11 @@
 #include "results/RoundEndSupport.h"
 #include "results/frmResult.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace vx::test {
 namespace {
@@ -311,6 +316,44 @@ TEST_F(GameScenario, InputHeldBackAtTheEndOfARoundStaysOutOfTheNextOne)
         watch->player = nullptr;
         EXPECT_EQ(newestReport(*form), expectedReport(lines));
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Total : 36,500"));
+    }
+}
+
+// A dead key or a Compose key pressed in the settings begins a sequence that neither the click nor
+// Alt+S ends; the round starts with none open, so its first key is judged as what it types alone.
+TEST_F(GameScenario, ASequenceBegunInTheSettingsIsNoPartOfTheRound)
+{
+    startUp({});
+    // To the control with the focus, as the window system sends it.
+    const auto send = [this](int key, std::uint32_t keysym, const QString &text) {
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, 0, keysym, 0, text);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, 0, keysym, 0, text);
+        QCoreApplication::sendEvent(focus, &down);
+        QCoreApplication::sendEvent(focus, &up);
+    };
+    // A line of "1": dead ^ 1 types a superscript one, and Compose 1 waits for a second key.
+    pf.randomOverride = [] { return 0.0; };
+    for (auto [name, key, keysym] : {std::tuple{"dead circumflex", Qt::Key_Dead_Circumflex, XKB_KEY_dead_circumflex},
+                                     std::tuple{"Compose", Qt::Key_Multi_key, XKB_KEY_Multi_key}}) {
+        SCOPED_TRACE(name);
+        send(key, keysym, {});
+        int hits = -1, misses = -1;
+        bool typed = false;
+        clickStart([&] {
+            if (typed || !form->rs.isPlaying || !form->picTxt->isVisible() || form->rs.targetText.isEmpty())
+                return;
+            typed = true;
+            pf.callAt(pf.tickCount(), [&] {
+                send(Qt::Key_1, XKB_KEY_1, QStringLiteral("1"));
+                hits = form->rs.hitCount;
+                misses = form->rs.missCount;
+            });
+            pf.keyAt(pf.tickCount(), Qt::Key_Escape);
+        });
+        EXPECT_EQ(hits, 1);
+        EXPECT_EQ(misses, 0);
+        QCoreApplication::processEvents();
     }
 }
 
