@@ -8,13 +8,21 @@
  * program whose desktop entry asks for it (X-KDE-Wayland-Interfaces) and which types through
  * KWin's own keymap (US unless configured).
  *
- *   wl-keyboard < commands        (WAYLAND_DISPLAY names the compositor)
+ *   wl-keyboard [LAYOUT [VARIANT [OPTIONS]]] < commands     (WAYLAND_DISPLAY names the compositor)
+ *   wl-keyboard --plan LAYOUT VARIANT OPTIONS KEYSYM...
  *
+ * The keymap is the named layout's (evdev rules, pc105; "-" for an empty variant or options, us by
+ * default), uploaded to the compositor with the virtual keyboard. A key is pressed by its keycode,
+ * with the modifier keys its level needs (Shift, AltGr) pressed as keys around it, and after every
+ * key the modifier state this keyboard's own xkb state computes is sent, as a real keyboard's is.
  * One command a line:
- *   type TEXT        types each character of TEXT (US layout; shift where the character needs it)
- *   key [MOD+]NAME   one key by its xkb name (Escape, Return, s), MOD one of alt, ctrl, shift
- *   sync             waits until the compositor has handled everything sent before it
- * It answers "ok" on standard output after every command, once the compositor has it. */
+ *   type TEXT          types each character of TEXT on the key that carries it
+ *   keysyms NAME...    presses the keys of the keysyms in turn (dead_circumflex space, Multi_key a a)
+ *   key [MOD+]NAME     one key by its keysym name (Escape, Return, s), MOD one of alt, ctrl, shift
+ *   sync               waits until the compositor has handled everything sent before it
+ * It answers "ok" on standard output after every command, once the compositor has it.
+ * With --plan it connects to nothing and prints the evdev key events that type the keysyms on the
+ * layout, one "CODE 1" (press) or "CODE 0" (release) a line, for a sender of raw keycodes. */
 #define _GNU_SOURCE
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
@@ -73,6 +81,8 @@ static const struct wl_registry_listener registryListener = { global, globalRemo
 static struct wl_display *display;
 static struct wl_proxy *keyboard;
 static struct xkb_keymap *keymap;
+static struct xkb_state *state;
+static int planOnly; /* print the key events instead of sending them */
 
 static uint32_t now(void)
 {
@@ -81,52 +91,85 @@ static uint32_t now(void)
     return (uint32_t)(t.tv_sec * 1000 + t.tv_nsec / 1000000);
 }
 
-static uint32_t modMask(const char *name)
+/* One key event, and the modifier state that follows from it. Key codes on the wire are evdev's:
+ * xkb's less 8. */
+static void sendKey(xkb_keycode_t code, int down)
 {
-    xkb_mod_index_t i = xkb_keymap_mod_get_index(keymap, name);
-    return i == XKB_MOD_INVALID ? 0 : 1u << i;
-}
-
-/* Fake input has no modifier state of its own: the modifier keys are pressed around the key. */
-static void pressFake(uint32_t key, uint32_t mods)
-{
-    static const struct { const char *mod; uint32_t key; } held[] = {
-        { XKB_MOD_NAME_CTRL, 29 }, { XKB_MOD_NAME_ALT, 56 }, { XKB_MOD_NAME_SHIFT, 42 } };
-    const int count = sizeof held / sizeof held[0];
-    for (int i = 0; i < count; ++i)
-        if (mods & modMask(held[i].mod))
-            wl_proxy_marshal(fake, FAKE_KEYBOARD_KEY, held[i].key, 1);
-    wl_proxy_marshal(fake, FAKE_KEYBOARD_KEY, key, 1);
-    wl_proxy_marshal(fake, FAKE_KEYBOARD_KEY, key, 0);
-    for (int i = count - 1; i >= 0; --i)
-        if (mods & modMask(held[i].mod))
-            wl_proxy_marshal(fake, FAKE_KEYBOARD_KEY, held[i].key, 0);
-}
-
-static void press(xkb_keycode_t code, uint32_t mods)
-{
-    /* Both protocols' key codes are evdev's: xkb's less 8. */
-    if (!keyboard) {
-        pressFake(code - 8, mods);
-        return;
+    xkb_state_update_key(state, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+    if (planOnly) {
+        printf("%u %d\n", code - 8, down);
+    } else if (!keyboard) {
+        wl_proxy_marshal(fake, FAKE_KEYBOARD_KEY, code - 8, down);
+    } else {
+        wl_proxy_marshal(keyboard, REQ_KEY, now(), code - 8, down ? 1 : 0);
+        wl_proxy_marshal(keyboard, REQ_MODIFIERS, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
+                         xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
+                         xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED),
+                         xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE));
     }
-    if (mods)
-        wl_proxy_marshal(keyboard, REQ_MODIFIERS, mods, 0, 0, 0);
-    wl_proxy_marshal(keyboard, REQ_KEY, now(), code - 8, 1);
-    wl_proxy_marshal(keyboard, REQ_KEY, now(), code - 8, 0);
-    if (mods)
-        wl_proxy_marshal(keyboard, REQ_MODIFIERS, 0, 0, 0, 0);
 }
 
-/* The key and shift level that give the keysym; false when the layout has none. */
-static int findKey(xkb_keysym_t sym, xkb_keycode_t *code, uint32_t *mods)
+/* The keymaps' keys for modifiers alone, which no keyboard has (<LVL3> beside <RALT>, …). */
+static int isVirtualKey(xkb_keycode_t k)
+{
+    static const char *const names[] = { "LVL3", "LVL5", "MDSW", "ALT", "META", "SUPR", "HYPR" };
+    const char *name = xkb_keymap_key_get_name(keymap, k);
+    for (size_t i = 0; name && i < sizeof names / sizeof names[0]; ++i)
+        if (!strcmp(name, names[i]))
+            return 1;
+    return 0;
+}
+
+/* The real key whose first level is the keysym (a modifier key, say); 0 when none is. */
+static xkb_keycode_t keyOfFirstLevel(xkb_keysym_t sym)
 {
     for (xkb_keycode_t k = xkb_keymap_min_keycode(keymap); k <= xkb_keymap_max_keycode(keymap); ++k) {
-        for (xkb_level_index_t level = 0; level < 2 && level < xkb_keymap_num_levels_for_key(keymap, k, 0); ++level) {
-            const xkb_keysym_t *syms;
-            if (xkb_keymap_key_get_syms_by_level(keymap, k, 0, level, &syms) == 1 && syms[0] == sym) {
-                *code = k;
-                *mods = level ? modMask(XKB_MOD_NAME_SHIFT) : 0;
+        const xkb_keysym_t *syms;
+        if (!isVirtualKey(k) && xkb_keymap_key_get_syms_by_level(keymap, k, 0, 0, &syms) == 1 && syms[0] == sym)
+            return k;
+    }
+    return 0;
+}
+
+enum { MaxHeld = 3 };
+typedef struct {
+    xkb_keycode_t code;
+    xkb_keycode_t held[MaxHeld]; /* modifier keys pressed around it, in order */
+    int heldCount;
+} Press;
+
+/* The key that types the keysym, with the fewest modifier keys (Shift, AltGr, the fifth level's)
+ * that bring its level up; false when the layout has none. */
+static int findKey(xkb_keysym_t sym, Press *out)
+{
+    const xkb_keysym_t modifierSyms[MaxHeld] = { XKB_KEY_Shift_L, XKB_KEY_ISO_Level3_Shift, XKB_KEY_ISO_Level5_Shift };
+    xkb_keycode_t modifierKeys[MaxHeld];
+    for (int i = 0; i < MaxHeld; ++i)
+        modifierKeys[i] = keyOfFirstLevel(modifierSyms[i]);
+    for (int size = 0; size <= MaxHeld; ++size) {
+        for (unsigned subset = 0; subset < (1u << MaxHeld); ++subset) {
+            if (__builtin_popcount(subset) != size)
+                continue;
+            struct xkb_state *probe = xkb_state_new(keymap);
+            Press p = { 0, { 0 }, 0 };
+            int usable = probe != NULL;
+            for (int i = 0; i < MaxHeld && usable; ++i) {
+                if (!(subset & (1u << i)))
+                    continue;
+                usable = modifierKeys[i] != 0;
+                p.held[p.heldCount++] = modifierKeys[i];
+                xkb_state_update_key(probe, modifierKeys[i], XKB_KEY_DOWN);
+            }
+            for (xkb_keycode_t k = xkb_keymap_min_keycode(keymap); usable && k <= xkb_keymap_max_keycode(keymap); ++k) {
+                const xkb_keysym_t *syms;
+                if (xkb_state_key_get_syms(probe, k, &syms) == 1 && syms[0] == sym) {
+                    p.code = k;
+                    break;
+                }
+            }
+            xkb_state_unref(probe);
+            if (usable && p.code) {
+                *out = p;
                 return 1;
             }
         }
@@ -134,51 +177,110 @@ static int findKey(xkb_keysym_t sym, xkb_keycode_t *code, uint32_t *mods)
     return 0;
 }
 
+static void press(const Press *p, const xkb_keycode_t *extra, int extraCount)
+{
+    for (int i = 0; i < extraCount; ++i)
+        sendKey(extra[i], 1);
+    for (int i = 0; i < p->heldCount; ++i)
+        sendKey(p->held[i], 1);
+    sendKey(p->code, 1);
+    sendKey(p->code, 0);
+    for (int i = p->heldCount - 1; i >= 0; --i)
+        sendKey(p->held[i], 0);
+    for (int i = extraCount - 1; i >= 0; --i)
+        sendKey(extra[i], 0);
+}
+
+static int typeKeysym(xkb_keysym_t sym, const char *what)
+{
+    Press p;
+    if (sym == XKB_KEY_NoSymbol || !findKey(sym, &p)) {
+        fprintf(stderr, "wl-keyboard: no key types %s\n", what);
+        return 0;
+    }
+    press(&p, NULL, 0);
+    return 1;
+}
+
 static int typeText(const char *text)
 {
     for (const char *p = text; *p; ++p) {
-        xkb_keycode_t code;
-        uint32_t mods;
-        if (!findKey(xkb_utf32_to_keysym((unsigned char)*p), &code, &mods)) {
-            fprintf(stderr, "wl-keyboard: no key for '%c'\n", *p);
+        const char one[2] = { *p, '\0' };
+        if (!typeKeysym(xkb_utf32_to_keysym((unsigned char)*p), one))
             return 0;
-        }
-        press(code, mods);
     }
+    return 1;
+}
+
+static int typeKeysyms(char *names)
+{
+    for (char *name = strtok(names, " "); name; name = strtok(NULL, " "))
+        if (!typeKeysym(xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS), name))
+            return 0;
     return 1;
 }
 
 static int typeKey(char *combo)
 {
-    uint32_t mods = 0;
+    xkb_keycode_t extra[MaxHeld];
+    int extraCount = 0;
     char *plus;
     while ((plus = strchr(combo, '+'))) {
         *plus = '\0';
-        if (!strcmp(combo, "alt"))
-            mods |= modMask(XKB_MOD_NAME_ALT);
-        else if (!strcmp(combo, "ctrl"))
-            mods |= modMask(XKB_MOD_NAME_CTRL);
-        else if (!strcmp(combo, "shift"))
-            mods |= modMask(XKB_MOD_NAME_SHIFT);
-        else {
-            fprintf(stderr, "wl-keyboard: unknown modifier %s\n", combo);
+        const xkb_keysym_t mod = !strcmp(combo, "alt")     ? XKB_KEY_Alt_L
+                                 : !strcmp(combo, "ctrl")  ? XKB_KEY_Control_L
+                                 : !strcmp(combo, "shift") ? XKB_KEY_Shift_L
+                                                           : XKB_KEY_NoSymbol;
+        const xkb_keycode_t code = mod == XKB_KEY_NoSymbol ? 0 : keyOfFirstLevel(mod);
+        if (!code || extraCount == MaxHeld) {
+            fprintf(stderr, "wl-keyboard: no key for the modifier %s\n", combo);
             return 0;
         }
+        extra[extraCount++] = code;
         combo = plus + 1;
     }
-    xkb_keycode_t code;
-    uint32_t levelMods;
-    xkb_keysym_t sym = xkb_keysym_from_name(combo, XKB_KEYSYM_CASE_INSENSITIVE);
-    if (sym == XKB_KEY_NoSymbol || !findKey(sym, &code, &levelMods)) {
+    Press p;
+    const xkb_keysym_t sym = xkb_keysym_from_name(combo, XKB_KEYSYM_CASE_INSENSITIVE);
+    if (sym == XKB_KEY_NoSymbol || !findKey(sym, &p)) {
         fprintf(stderr, "wl-keyboard: no key named %s\n", combo);
         return 0;
     }
-    press(code, mods | levelMods);
+    press(&p, extra, extraCount);
     return 1;
 }
 
-int main(void)
+static const char *orNull(const char *arg) { return arg && strcmp(arg, "-") != 0 && *arg ? arg : NULL; }
+
+/* The named layout's keymap, and a state for it; false when it does not compile. */
+static int makeKeymap(const char *layout, const char *variant, const char *options)
 {
+    struct xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    struct xkb_rule_names names = {
+        .rules = "evdev", .model = "pc105", .layout = orNull(layout) ? layout : "us",
+        .variant = orNull(variant), .options = orNull(options) };
+    keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : NULL;
+    state = keymap ? xkb_state_new(keymap) : NULL;
+    if (!state) {
+        fprintf(stderr, "wl-keyboard: no keymap for layout %s, variant %s, options %s\n", names.layout,
+                names.variant ? names.variant : "-", names.options ? names.options : "-");
+        return 0;
+    }
+    return 1;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && !strcmp(argv[1], "--plan")) {
+        if (argc < 5 || !makeKeymap(argv[2], argv[3], argv[4]))
+            return 2;
+        planOnly = 1;
+        for (int i = 5; i < argc; ++i)
+            if (!typeKeysym(xkb_keysym_from_name(argv[i], XKB_KEYSYM_NO_FLAGS), argv[i]))
+                return 1;
+        return 0;
+    }
+    if (!makeKeymap(argc > 1 ? argv[1] : NULL, argc > 2 ? argv[2] : NULL, argc > 3 ? argv[3] : NULL))
+        return 1;
     display = wl_display_connect(NULL);
     if (!display) {
         fprintf(stderr, "wl-keyboard: no Wayland display\n");
@@ -196,12 +298,9 @@ int main(void)
     else
         wl_proxy_marshal(fake, FAKE_AUTHENTICATE, "wl-keyboard", "keys for a test");
 
-    struct xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    struct xkb_rule_names names = { .layout = "us" };
-    keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : NULL;
-    char *text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : NULL;
+    char *text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     if (!text) {
-        fprintf(stderr, "wl-keyboard: cannot compile a US keymap\n");
+        fprintf(stderr, "wl-keyboard: cannot write the keymap out\n");
         return 1;
     }
     if (keyboard) {
@@ -228,6 +327,8 @@ int main(void)
         int ok = 1;
         if (!strncmp(line, "type ", 5))
             ok = typeText(line + 5);
+        else if (!strncmp(line, "keysyms ", 8))
+            ok = typeKeysyms(line + 8);
         else if (!strncmp(line, "key ", 4))
             ok = typeKey(line + 4);
         else if (strcmp(line, "sync") != 0) {
