@@ -271,11 +271,17 @@ close_window() {
     esac
 }
 
+# wl_stop_keys : the keyboard program ends (a new one may start with another layout).
+wl_stop_keys() {
+    [[ -n $wl_keys_pid ]] || return 0
+    exec {wl_keys_in}>&- {wl_keys_out}<&-
+    stop_pid "$wl_keys_pid"
+    wl_keys_pid=""
+}
+
 stop_compositor() {
     if [[ -n $wl_keys_pid ]]; then
-        exec {wl_keys_in}>&- {wl_keys_out}<&-
-        stop_pid "$wl_keys_pid"
-        wl_keys_pid=""
+        wl_stop_keys
     fi
     stop_pid "$wl_pid"
     [[ -n $wl_bus_pid ]] && stop_pid "$wl_bus_pid"
