@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QInputMethodQueryEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
@@ -25,6 +26,24 @@ frmResult::frmResult(QWidget *owner)
     // Closing it throws the history away; the next report starts a new one.
     setAttribute(Qt::WA_DeleteOnClose);
     layoutResultWindow(*this);
+    txtResult->installEventFilter(this);
+}
+
+bool frmResult::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != txtResult || event->type() != QEvent::InputMethodQuery || !keysToOwner_)
+        return QWidget::eventFilter(watched, event);
+    // An editable box tells input methods it takes them, whatever its WA_InputMethodEnabled says.
+    auto &query = static_cast<QInputMethodQueryEvent &>(*event);
+    if (!query.queries().testFlag(Qt::ImEnabled))
+        return QWidget::eventFilter(watched, event);
+    for (int bit = 0; bit < 32; ++bit) {
+        const auto asked = static_cast<Qt::InputMethodQuery>(query.queries().toInt() & (1u << bit));
+        if (asked)
+            query.setValue(asked, asked == Qt::ImEnabled ? QVariant(false) : txtResult->inputMethodQuery(asked));
+    }
+    query.accept();
+    return true;
 }
 
 QString frmResult::text() const
@@ -49,7 +68,7 @@ void frmResult::setText(const QString &text)
 void frmResult::setKeysToOwner(bool toOwner)
 {
     keysToOwner_ = toOwner;
-    txtResult->setAttribute(Qt::WA_InputMethodEnabled, !toOwner);
+    // Input methods ask once, when the focus moves; a box that has it already must be asked again.
     if (QGuiApplication::focusObject() == txtResult)
         QGuiApplication::inputMethod()->update(Qt::ImEnabled);
 }

@@ -36,6 +36,7 @@ public:
     void placeBeside(const QWidget &owner);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -440,10 +441,18 @@ TEST_F(ReportTest, KeysTypedIntoAJustShownResultWindowPlayTheGameUntilThePlayerC
     QPointer<frmResult> w = form->resultWindow;
     ASSERT_FALSE(w.isNull());
     EXPECT_FALSE(w->keysToOwner()) << "only a Wayland session hands the keys over";
+    QWidget *box = w->txtResult;
+    // What an input method asks before it composes for the focused widget.
+    auto takesInputMethod = [&] {
+        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImReadOnly);
+        QCoreApplication::sendEvent(box, &query);
+        EXPECT_FALSE(query.value(Qt::ImReadOnly).toBool()) << "the box answers the other questions itself";
+        return query.value(Qt::ImEnabled).toBool();
+    };
+    EXPECT_TRUE(takesInputMethod());
     w->setKeysToOwner(true);
     const QString report = w->text();
-    QWidget *box = w->txtResult;
-    EXPECT_FALSE(box->testAttribute(Qt::WA_InputMethodEnabled)) << "the box composes nothing while it hands keys on";
+    EXPECT_FALSE(takesInputMethod()) << "the box composes nothing while it hands keys on";
 
     auto press = [&](QWidget *target, Qt::Key key, Qt::KeyboardModifiers mods, const QString &text) {
         QKeyEvent down(QEvent::KeyPress, key, mods, text);
@@ -495,7 +504,7 @@ TEST_F(ReportTest, KeysTypedIntoAJustShownResultWindowPlayTheGameUntilThePlayerC
                       Qt::NoModifier);
     QCoreApplication::sendEvent(w->txtResult->viewport(), &click);
     EXPECT_FALSE(w->keysToOwner());
-    EXPECT_TRUE(box->testAttribute(Qt::WA_InputMethodEnabled)) << "and composes for the player again";
+    EXPECT_TRUE(takesInputMethod()) << "and composes for the player again";
     box->setFocus();
     w->txtResult->moveCursor(QTextCursor::Start);
     press(box, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
