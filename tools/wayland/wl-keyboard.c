@@ -138,39 +138,45 @@ typedef struct {
     int heldCount;
 } Press;
 
+/* The keys of a pc105 keyboard: evdev's codes up to KEY_COMPOSE. The keymaps give more (the
+ * keypad's parentheses, media keys), which a player has not got. */
+static int onBoard(xkb_keycode_t k) { return k - 8 <= 127; }
+
 /* The key that types the keysym, with the fewest modifier keys (Shift, AltGr, the fifth level's)
- * that bring its level up; false when the layout has none. */
+ * that bring its level up, a pc105 keyboard's key before any other; false when the layout has none. */
 static int findKey(xkb_keysym_t sym, Press *out)
 {
     const xkb_keysym_t modifierSyms[MaxHeld] = { XKB_KEY_Shift_L, XKB_KEY_ISO_Level3_Shift, XKB_KEY_ISO_Level5_Shift };
     xkb_keycode_t modifierKeys[MaxHeld];
     for (int i = 0; i < MaxHeld; ++i)
         modifierKeys[i] = keyOfFirstLevel(modifierSyms[i]);
-    for (int size = 0; size <= MaxHeld; ++size) {
-        for (unsigned subset = 0; subset < (1u << MaxHeld); ++subset) {
-            if (__builtin_popcount(subset) != size)
-                continue;
-            struct xkb_state *probe = xkb_state_new(keymap);
-            Press p = { 0, { 0 }, 0 };
-            int usable = probe != NULL;
-            for (int i = 0; i < MaxHeld && usable; ++i) {
-                if (!(subset & (1u << i)))
+    for (int anyKey = 0; anyKey <= 1; ++anyKey) {
+        for (int size = 0; size <= MaxHeld; ++size) {
+            for (unsigned subset = 0; subset < (1u << MaxHeld); ++subset) {
+                if (__builtin_popcount(subset) != size)
                     continue;
-                usable = modifierKeys[i] != 0;
-                p.held[p.heldCount++] = modifierKeys[i];
-                xkb_state_update_key(probe, modifierKeys[i], XKB_KEY_DOWN);
-            }
-            for (xkb_keycode_t k = xkb_keymap_min_keycode(keymap); usable && k <= xkb_keymap_max_keycode(keymap); ++k) {
-                const xkb_keysym_t *syms;
-                if (xkb_state_key_get_syms(probe, k, &syms) == 1 && syms[0] == sym) {
-                    p.code = k;
-                    break;
+                struct xkb_state *probe = xkb_state_new(keymap);
+                Press p = { 0, { 0 }, 0 };
+                int usable = probe != NULL;
+                for (int i = 0; i < MaxHeld && usable; ++i) {
+                    if (!(subset & (1u << i)))
+                        continue;
+                    usable = modifierKeys[i] != 0;
+                    p.held[p.heldCount++] = modifierKeys[i];
+                    xkb_state_update_key(probe, modifierKeys[i], XKB_KEY_DOWN);
                 }
-            }
-            xkb_state_unref(probe);
-            if (usable && p.code) {
-                *out = p;
-                return 1;
+                for (xkb_keycode_t k = xkb_keymap_min_keycode(keymap); usable && k <= xkb_keymap_max_keycode(keymap); ++k) {
+                    const xkb_keysym_t *syms;
+                    if ((anyKey || onBoard(k)) && xkb_state_key_get_syms(probe, k, &syms) == 1 && syms[0] == sym) {
+                        p.code = k;
+                        break;
+                    }
+                }
+                xkb_state_unref(probe);
+                if (usable && p.code) {
+                    *out = p;
+                    return 1;
+                }
             }
         }
     }
