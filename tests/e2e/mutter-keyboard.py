@@ -3,9 +3,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """One keyboard for a test, through mutter's RemoteDesktop D-Bus API, for as long as stdin is open.
 
-Reads the commands of tools/wayland/wl-keyboard (type TEXT | key [MOD+]NAME | sync), one a line, and
-answers each with "ok" (or "error") once mutter has taken it. DBUS_SESSION_BUS_ADDRESS names
-mutter's bus."""
+    mutter-keyboard.py [WL-KEYBOARD LAYOUT VARIANT OPTIONS]
+
+Reads the commands of tools/wayland/wl-keyboard (type TEXT | keysyms NAME... | key [MOD+]NAME |
+sync), one a line, and answers each with "ok" (or "error") once mutter has taken it.
+DBUS_SESSION_BUS_ADDRESS names mutter's bus. Without a layout, keys go as keysyms, which mutter
+finds on its own keymap. With one (the layout mutter was started with), "keysyms" and "key" press
+real keycodes, Shift and AltGr as keys, as WL-KEYBOARD --plan reckons them on that layout; "type"
+still sends keysyms."""
+import subprocess
 import sys
 
 import gi
@@ -14,6 +20,7 @@ gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
 MODIFIERS = {"alt": 0xFFE9, "ctrl": 0xFFE3, "shift": 0xFFE1}
+MODIFIER_NAMES = {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L"}
 NAMES = {"Escape": 0xFF1B, "Return": 0xFF0D, "F4": 0xFFC1, "BackSpace": 0xFF08, "Tab": 0xFF09}
 
 
@@ -40,9 +47,38 @@ def main():
         for m in reversed(mods):
             keysym(m, False)
 
+    layout = sys.argv[1:5]
+
+    def plan(*names):
+        """The evdev key events that type the keysyms on the layout, as (code, pressed)."""
+        out = subprocess.run([layout[0], "--plan", *layout[1:], *names], capture_output=True, text=True)
+        if out.returncode != 0:
+            raise ValueError(out.stderr.strip() or "no keys for " + " ".join(names))
+        return [(int(code), down == "1") for code, down in (line.split() for line in out.stdout.splitlines())]
+
+    def keycodes(events):
+        for code, down in events:
+            call(session, iface, "NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, down)))
+
+    def combo(spec):
+        *mods, name = spec.split("+")
+        if any(m not in MODIFIERS for m in mods):
+            raise ValueError("unknown key " + spec)
+        if not layout:
+            sym = NAMES.get(name, ord(name) if len(name) == 1 else None)
+            if sym is None:
+                raise ValueError("unknown key " + spec)
+            tap(sym, [MODIFIERS[m] for m in mods])
+            return
+        held = [plan(MODIFIER_NAMES[m])[0] for m in mods]
+        keycodes(held + plan(name) + [(code, False) for code, _ in reversed(held)])
+
     # mutter makes the virtual keyboard at its first key and only then gives the seat a keyboard:
     # a key sent before a client has bound that keyboard is lost, so make it now.
-    tap(MODIFIERS["shift"])
+    if layout:
+        keycodes(plan("Shift_L"))
+    else:
+        tap(MODIFIERS["shift"])
     call("/org/gnome/Mutter/RemoteDesktop", "org.freedesktop.DBus.Peer", "Ping")
     print("ready", flush=True)
     for line in sys.stdin:
@@ -52,12 +88,10 @@ def main():
             if line.startswith("type "):
                 for ch in line[5:]:
                     tap(ord(ch))
+            elif line.startswith("keysyms ") and layout:
+                keycodes(plan(*line[8:].split()))
             elif line.startswith("key "):
-                *mods, name = line[4:].split("+")
-                sym = NAMES.get(name, ord(name) if len(name) == 1 else None)
-                if sym is None or any(m not in MODIFIERS for m in mods):
-                    raise ValueError("unknown key " + line[4:])
-                tap(sym, [MODIFIERS[m] for m in mods])
+                combo(line[4:])
             elif line != "sync":
                 raise ValueError("unknown command " + line)
             # A call answered after the keys: mutter has taken everything before it.
@@ -70,4 +104,6 @@ def main():
 
 
 if __name__ == "__main__":
+    if len(sys.argv) not in (1, 5):
+        sys.exit("usage: mutter-keyboard.py [WL-KEYBOARD LAYOUT VARIANT OPTIONS]")
     main()

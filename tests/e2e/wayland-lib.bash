@@ -5,8 +5,10 @@
 # as the compositor. Sourced after e2e-lib.bash (it needs make_work's $work, say, wait_for, alive,
 # stop_pid; processes it starts are noted in $work/*.pid, so cleanup and the watchdog stop them).
 #
-#   start_mutter [WxH]      mutter --headless on a private D-Bus session bus, a virtual monitor of
-#                           WxH (1024x768), keys through its RemoteDesktop D-Bus API
+#   start_mutter [WxH [LAYOUT VARIANT OPTIONS]]  mutter --headless on a private D-Bus session bus, a
+#                           virtual monitor of WxH (1024x768), keys through its RemoteDesktop D-Bus
+#                           API; with a layout, a stand-in locale1 on a private system bus gives
+#                           mutter that keymap, and keys go as its keycodes ($WL_KEYBOARD plans them)
 #   start_sway [WxH [LINE...]]  sway on wlroots' headless back end, run as $wl_user (sway refuses
 #                           root), keys through a zwp_virtual_keyboard_v1 (tools/wayland/wl-keyboard,
 #                           $WL_KEYBOARD); LINEs are added to its configuration
@@ -19,11 +21,12 @@
 #   wl_spawn OUT ERR COMMAND...  the same in the background, in $wl_home; its pid in game_pid and
 #                           $work/game.pid (the watchdog stops it)
 #   keys COMMAND            one keyboard command, answered once the compositor has it:
-#                             type TEXT | key [alt+|ctrl+|shift+]NAME | sync
+#                             type TEXT | keysyms NAME... | key [alt+|ctrl+|shift+]NAME | sync
 #   close_window REGEX      asks the toplevel whose title matches REGEX to close, as its close
 #                           button would (sway: its IPC; KWin: a script; mutter: Alt+F4 to the
 #                           focused window)
-#   stop_compositor         stops the keyboard, the compositor and its bus
+#   wl_stop_keys            stops the keyboard (wl_start_keys starts another, with another layout)
+#   stop_compositor         stops the keyboard, the compositor and its buses
 #
 # After a start: wl_compositor (mutter|sway), wl_display (the socket's name), wl_runtime
 # (XDG_RUNTIME_DIR, owned by the client user), wl_home (a HOME the client user may write),
@@ -35,6 +38,7 @@ wl_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 wl_compositor="" wl_display="" wl_runtime="" wl_home="" wl_user=root
 wl_pid="" wl_bus_pid="" wl_bus="" wl_keys_pid="" wl_swaysock=""
+wl_system_bus="" wl_system_bus_pid="" wl_locale1_pid=""
 
 # The client user's private folders inside $work, which must let that user through.
 wl_prepare() {
@@ -68,6 +72,7 @@ wl_reachable() {
 client_command() {
     client_cmd=(env XDG_RUNTIME_DIR="$wl_runtime" WAYLAND_DISPLAY="$wl_display" HOME="$wl_home")
     [[ -n $wl_bus ]] && client_cmd+=(DBUS_SESSION_BUS_ADDRESS="$wl_bus")
+    [[ -n $wl_system_bus ]] && client_cmd+=(DBUS_SYSTEM_BUS_ADDRESS="$wl_system_bus")
     [[ -n $wl_swaysock ]] && client_cmd+=(SWAYSOCK="$wl_swaysock")
     local arg
     if [[ $wl_user != root ]]; then
@@ -179,12 +184,33 @@ wl_find_socket() {
     return 1
 }
 
+# wl_start_locale1 LAYOUT VARIANT OPTIONS : a private system bus whose org.freedesktop.locale1 (a
+# stand-in) tells the layout; plain mutter takes its keymap from there when it starts.
+wl_start_locale1() {
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/system-bus.address" \
+        4>"$work/system-bus.pid" >/dev/null 2>&1 || { say "note: no private system bus"; return 1; }
+    wl_system_bus=$(head -n1 "$work/system-bus.address")
+    wl_system_bus_pid=$(head -n1 "$work/system-bus.pid")
+    local client_cmd
+    client_command /usr/bin/python3 "$wl_here/locale1-standin.py" "$@"
+    "${client_cmd[@]}" >"$work/locale1.out" 2>"$work/locale1.err" &
+    wl_locale1_pid=$!
+    echo "$wl_locale1_pid" >"$work/locale1.pid"
+    wait_for "the stand-in locale1" grep -qx ready "$work/locale1.out"
+}
+
+# start_mutter [WxH [LAYOUT VARIANT OPTIONS]] : with a layout, mutter's keymap is that layout's,
+# and the keyboard presses its keycodes.
 start_mutter() {
     local size=${1:-1024x768}
+    (($# > 0)) && shift
     wl_compositor=mutter
     wl_prepare root || return 1
     wl_display=wayland-vx
     wl_start_bus || return 1
+    if (($# == 3)); then
+        wl_start_locale1 "$@" || return 1
+    fi
     # No settings daemon: mutter's key bindings (Alt+F4 among them) are the schema's defaults.
     wl_run_compositor "$work/mutter.log" env -u DISPLAY GSETTINGS_BACKEND=memory \
         mutter --headless --wayland --no-x11 --wayland-display="$wl_display" --virtual-monitor "$size"
@@ -194,7 +220,11 @@ start_mutter() {
         say "note: mutter did not start: $(tail -n 5 "$work/mutter.log" | tr '\n' ' ')"
         return 1
     fi
-    wl_start_keys /usr/bin/python3 "$wl_here/mutter-keyboard.py"
+    if (($# == 3)); then
+        wl_start_keys /usr/bin/python3 "$wl_here/mutter-keyboard.py" "${WL_KEYBOARD:?WL_KEYBOARD names tools/wayland/wl-keyboard}" "$@"
+    else
+        wl_start_keys /usr/bin/python3 "$wl_here/mutter-keyboard.py"
+    fi
 }
 
 # KWin's binary carries a file capability (cap_sys_resource), and where the bounding set lacks it
@@ -285,5 +315,7 @@ stop_compositor() {
     fi
     stop_pid "$wl_pid"
     [[ -n $wl_bus_pid ]] && stop_pid "$wl_bus_pid"
-    wl_pid="" wl_bus_pid="" wl_bus=""
+    [[ -n $wl_locale1_pid ]] && stop_pid "$wl_locale1_pid"
+    [[ -n $wl_system_bus_pid ]] && stop_pid "$wl_system_bus_pid"
+    wl_pid="" wl_bus_pid="" wl_bus="" wl_locale1_pid="" wl_system_bus_pid="" wl_system_bus=""
 }
