@@ -60,14 +60,14 @@ def main():
         for code, down in events:
             call(session, iface, "NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, down)))
 
-    def combo(spec):
-        *mods, name = spec.split("+")
+    def combo(chord):
+        *mods, name = chord.split("+")
         if any(m not in MODIFIERS for m in mods):
-            raise ValueError("unknown key " + spec)
+            raise ValueError("unknown key " + chord)
         if not layout:
             sym = NAMES.get(name, ord(name) if len(name) == 1 else None)
             if sym is None:
-                raise ValueError("unknown key " + spec)
+                raise ValueError("unknown key " + chord)
             tap(sym, [MODIFIERS[m] for m in mods])
             return
         held = [plan(MODIFIER_NAMES[m])[0] for m in mods]

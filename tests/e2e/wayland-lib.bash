@@ -115,10 +115,14 @@ wl_run_compositor() {
     echo "$wl_pid" >"$work/compositor.pid"
 }
 
+# wl_dbus_daemon NAME : a private bus, its address in $work/NAME.address and its pid in $work/NAME.pid.
+wl_dbus_daemon() {
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/$1.address" 4>"$work/$1.pid" >/dev/null 2>&1
+}
+
 # A private session bus, for the compositor's D-Bus interfaces.
 wl_start_bus() {
-    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid" \
-        >/dev/null 2>&1 || { say "note: no D-Bus session bus"; return 1; }
+    wl_dbus_daemon bus || { say "note: no D-Bus session bus"; return 1; }
     wl_bus=$(head -n1 "$work/bus.address")
     wl_bus_pid=$(head -n1 "$work/bus.pid")
 }
@@ -187,8 +191,7 @@ wl_find_socket() {
 # wl_start_locale1 LAYOUT VARIANT OPTIONS : a private system bus whose org.freedesktop.locale1 (a
 # stand-in) tells the layout; plain mutter takes its keymap from there when it starts.
 wl_start_locale1() {
-    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/system-bus.address" \
-        4>"$work/system-bus.pid" >/dev/null 2>&1 || { say "note: no private system bus"; return 1; }
+    wl_dbus_daemon system-bus || { say "note: no private system bus"; return 1; }
     wl_system_bus=$(head -n1 "$work/system-bus.address")
     wl_system_bus_pid=$(head -n1 "$work/system-bus.pid")
     local client_cmd
@@ -310,9 +313,7 @@ wl_stop_keys() {
 }
 
 stop_compositor() {
-    if [[ -n $wl_keys_pid ]]; then
-        wl_stop_keys
-    fi
+    wl_stop_keys
     stop_pid "$wl_pid"
     [[ -n $wl_bus_pid ]] && stop_pid "$wl_bus_pid"
     [[ -n $wl_locale1_pid ]] && stop_pid "$wl_locale1_pid"
